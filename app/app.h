@@ -1,0 +1,23 @@
+// Program-wide state and the entry: the two value slots, the command tail,
+// the start-up directory; app_main runs start-up, the dialog and the end.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+constexpr size_t VALUE_SLOT_LENGTH = 5;
+
+struct ValueSlot {
+    char text[VALUE_SLOT_LENGTH];  // five NULs at start-up
+};
+extern ValueSlot brightness_slot;
+extern ValueSlot gamma_slot;
+
+// First 5 characters of text, blank-padded on the right.
+void value_slot_store(ValueSlot& slot, std::string_view text);
+std::string value_slot_read(const ValueSlot& slot);
+
+extern std::string command_tail;
+extern std::string start_directory;
+
+[[noreturn]] void app_main();

@@ -1,0 +1,52 @@
+// What a back end provides to the machine: a place to show video memory and a
+// source of input. Two exist: the terminal (ncursesw on /dev/tty) and the
+// scripted one used by tests. Nothing here knows windows or dialogs.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct InputEvent {
+    enum Kind : uint8_t {
+        KEY,     // character, or character 0 + scan for an extended key
+        MOUSE,   // pointer cell and button word after a mouse report
+        RESIZE,  // the terminal changed size; buttons read as up afterwards
+        RESUME,  // back from a suspension (Ctrl+Z); buttons read as up afterwards
+    };
+    Kind kind = KEY;
+    uint8_t character = 0;
+    uint8_t scan = 0;
+    int16_t row = 0;       // MOUSE: 0-based cell, already clamped to 0..24
+    int16_t col = 0;       // MOUSE: 0-based cell, already clamped to 0..79
+    uint16_t buttons = 0;  // MOUSE: bit 0 left, bit 1 right, bit 2 middle
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Shows video memory and the cursor. Called before every blocking wait,
+    // before a child command runs and at the end.
+    virtual void present() = 0;
+
+    // Appends the input that is available to `out`, waiting up to timeout_ms
+    // (-1: without limit, 0: not at all) for some to arrive. When extra_fd is
+    // not -1 the wait also ends as soon as extra_fd is readable, and the
+    // result says whether it is. Signals that end the program are handled
+    // inside (see platform_terminate).
+    virtual bool wait_input(int timeout_ms, std::vector<InputEvent>& out, int extra_fd) = 0;
+
+    // Whether the terminal reports the mouse (decides the INT 33h vector).
+    virtual bool mouse_available() const = 0;
+
+    // The terminal's bell.
+    virtual void bell() = 0;
+
+    // Gives the terminal back as it was found (modes, mouse reporting, cursor
+    // and its style, the user's screen). Safe to call more than once.
+    virtual void restore() = 0;
+};
+
+// The back end in use; set once at start-up, before anything else runs.
+void platform_set_backend(Backend* backend);
+Backend* platform_backend();

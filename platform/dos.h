@@ -1,0 +1,61 @@
+// DOS services: command tail, working directory, sequential files with DOS
+// error messages, the fatal error, child commands through a COMMAND.COM-like
+// splitter (no shell), and the end of the program.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The program's arguments joined by single blanks (set by platform_start_*).
+std::string dos_command_tail();
+void dos_set_arguments(int argc, char** argv);
+
+// The absolute working directory ("/" for the root); "." when it cannot be named.
+std::string dos_current_directory();
+
+// Ends the program with a DOS-style message: the terminal is restored first,
+// then what child commands printed (if no window ever kept their output) and
+// the message go to standard error; exit status 1.
+[[noreturn]] void dos_fatal_error(std::string_view message);
+
+// Normal end: terminal restored, kept child output written to standard error,
+// exit status `status`.
+[[noreturn]] void platform_exit(int status);
+
+// Ends the program after SIGINT, SIGTERM, SIGHUP or Ctrl+C: ends the running
+// child's process group, restores the terminal, writes nothing.
+[[noreturn]] void platform_terminate(int signal_number);
+
+// Sequential files, relative to the working directory. Every failure is the
+// fatal error with the DOS message that fits ("File not found", "Path not
+// found", "Permission denied", "Path/File access error", "Disk full",
+// "Disk not ready", "Device I/O error").
+enum class FileMode { INPUT, OUTPUT, APPEND };
+int dos_open(std::string_view name, FileMode mode);  // a file number > 0
+bool dos_eof(int file);
+// The next line without its CR LF (or LF). At most `keep` bytes are returned;
+// the rest of a longer line is read and dropped, so memory stays bounded.
+std::string dos_read_line(int file, size_t keep = 4096);
+// Writes the bytes with one write call (appends stay whole lines).
+void dos_write(int file, std::string_view bytes);
+void dos_close(int file);
+
+// The DOS message for an errno value.
+const char* dos_error_message(int errno_value);
+
+// Splits a command line as COMMAND.COM does: blanks separate words, double
+// quotes group and are removed, backslashes are literal.
+std::vector<std::string> dos_split_command_line(std::string_view command_line);
+
+// Runs a child command and waits until the child itself has exited. The first
+// word `regedit` is the registry editor named by LUMVEX_REGEDIT, else our own
+// regedit beside the executable or in its libexec/lumvex folder. Output is
+// teletyped into video memory, or kept (its last 16 KB) once
+// dos_keep_child_output(true) was called. A program that cannot be found is
+// reported the way COMMAND.COM does, as its output, and the call returns.
+void dos_run_command(std::string_view command_line);
+
+// From now on child output is kept and written to standard error at the end
+// instead of being teletyped over the screen.
+void dos_keep_child_output(bool keep);

@@ -1,0 +1,36 @@
+// One queue for keys and mouse reports, in the order the terminal sent them,
+// and the rules that decide what a mouse poll and a keyboard read may take:
+// - a mouse poll applies at most one report, the oldest, and only when no older
+//   key waits, unless a mouse button is held;
+// - a keyboard read takes the oldest key, unless an older mouse report waits,
+//   or a poll applied a report since the previous keyboard read;
+// - a poll or read blocks only when the queue is empty and the previous poll
+//   or read delivered nothing; with a button held and only keys waiting, a
+//   poll blocks for at most HELD_BUTTON_WAIT_MS.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/backend.h"
+#include "platform/keyboard.h"
+
+constexpr int HELD_BUTTON_WAIT_MS = 20;
+
+struct MouseState {
+    int16_t row = 0;  // 0-based cell
+    int16_t col = 0;
+    uint16_t buttons = 0;
+};
+
+// Called by the mouse driver's function 3: applies at most one report by the
+// rules above and gives the pointer as it now stands.
+MouseState input_poll_mouse();
+
+// Called by keyboard_read().
+KeyRead input_read_key();
+
+// Adds events (back ends and the child-command wait use this).
+void input_push(const InputEvent& event);
+
+// Empties the queue and the pointer state (tests).
+void input_reset();
