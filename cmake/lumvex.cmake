@@ -20,3 +20,28 @@ function(lumvex_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
 endfunction()
+
+# lumvex_fuzzer(NAME SOURCE LIBS...): a libFuzzer target (with LUMVEX_FUZZ=ON,
+# built by clang). `fuzz` builds them all; `fuzz-run` runs each for
+# LUMVEX_FUZZ_SECONDS on a corpus it keeps in the build folder.
+set(LUMVEX_FUZZ_SECONDS 20 CACHE STRING "Seconds each fuzzer runs under fuzz-run")
+if(LUMVEX_FUZZ AND NOT TARGET fuzz)
+  add_custom_target(fuzz)
+  add_custom_target(fuzz-run)
+endif()
+function(lumvex_fuzzer name source)
+  if(NOT LUMVEX_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${source})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  add_dependencies(fuzz ${name})
+  set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+  add_custom_target(${name}-run
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${corpus}
+    COMMAND $<TARGET_FILE:${name}> -max_total_time=${LUMVEX_FUZZ_SECONDS} -rss_limit_mb=2048 -print_final_stats=1 ${corpus}
+    DEPENDS ${name} USES_TERMINAL)
+  add_dependencies(fuzz-run ${name}-run)
+endfunction()
