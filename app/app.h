@@ -1,5 +1,7 @@
 // Program-wide state and the entry: the two value slots, the command tail,
 // the start-up directory; app_main runs start-up, the dialog and the end.
+// A slot always holds exactly five bytes; every file or child-command failure
+// ends the program through the platform's fatal error, never a return code.
 #pragma once
 
 #include <string>
@@ -19,5 +21,12 @@ std::string value_slot_read(const ValueSlot& slot);
 
 extern std::string command_tail;
 extern std::string start_directory;
+
+// The tail as the program keeps it: leading blanks skipped, a to z upper-cased.
+std::string command_tail_from(std::string_view tail);
+
+// Steps 1 to 8 of the start: tables, bare screen, tail, directory, profile,
+// mouse and toolkit; the dialog can run afterwards.
+void app_start();
 
 [[noreturn]] void app_main();

@@ -1,0 +1,64 @@
+// The profile reader: export the key, then scan HALFLIFE.REG line by line for
+// the brightness and gamma values until both are found or the file ends.
+#include "app/app.h"
+#include "app/profile.h"
+#include "app/profile_lines.h"
+#include "platform/dos.h"
+
+namespace {
+
+struct ValueLine {
+    std::string_view key;
+    size_t value_position;
+    ValueSlot& slot;
+};
+
+// The characters up to and including the first "=", or "" without one.
+std::string_view line_key(std::string_view line) {
+    const size_t equals = line.find('=');
+    return equals == std::string_view::npos ? std::string_view{} : line.substr(0, equals + 1);
+}
+
+std::string_view value_piece(std::string_view line, size_t position) {
+    return position - 1 < line.size() ? line.substr(position - 1, VALUE_PIECE_LENGTH) : std::string_view{};
+}
+
+}  // namespace
+
+std::string export_command() {
+    std::string command = "regedit /e ";
+    command += PROFILE_FILE;
+    command += " \"";
+    command += PROFILE_KEY;
+    command += '"';
+    return command;
+}
+
+void profile_scan() {
+    const int file = dos_open(PROFILE_FILE, FileMode::INPUT);
+    ProfileLines lines;
+    profile_lines_open(lines, file);
+    ValueLine brightness{BRIGHTNESS_KEY, BRIGHTNESS_VALUE_POSITION, brightness_slot};
+    ValueLine gamma{GAMMA_KEY, GAMMA_VALUE_POSITION, gamma_slot};
+    bool brightness_found = false;
+    bool gamma_found = false;
+    std::string line;
+    do {
+        // At the end the line keeps its value: an empty file examines "".
+        if (!profile_lines_at_end(lines)) line = profile_lines_next(lines);
+        const std::string_view key = line_key(line);
+        if (key == brightness.key) {
+            brightness_found = true;
+            value_slot_store(brightness.slot, number_text(value_piece(line, brightness.value_position)));
+        } else if (key == gamma.key) {
+            gamma_found = true;
+            value_slot_store(gamma.slot, number_text(value_piece(line, gamma.value_position)));
+        }
+    } while (!profile_lines_at_end(lines) && !(brightness_found && gamma_found));
+    dos_close(file);
+}
+
+void profile_read() {
+    dos_run_command(export_command());
+    profile_scan();
+}
