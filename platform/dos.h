@@ -59,3 +59,9 @@ void dos_run_command(std::string_view command_line);
 // From now on child output is kept and written to standard error at the end
 // instead of being teletyped over the screen.
 void dos_keep_child_output(bool keep);
+
+// What child commands printed while their output was kept (its last 16 KB).
+std::string dos_kept_child_output();
+
+// Forgets all child output and stops keeping it (a new machine; tests).
+void dos_reset_child_output();

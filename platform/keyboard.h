@@ -39,3 +39,6 @@ uint8_t keyboard_shift_flags();
 
 // The console bell (the terminal's bell).
 void console_bell();
+
+// Clears the shift flags (Insert off), as at power-on (tests use this).
+void keyboard_reset();

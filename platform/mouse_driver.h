@@ -19,3 +19,8 @@ uint8_t memory_byte(uint16_t segment, uint16_t offset);
 
 // The driver's hide/show counter (0 = shown, negative = hidden), for tests.
 int mouse_driver_show_counter();
+
+// A new machine: the counter at hidden (-1). Without a mouse the INT 33h
+// vector is 0:0, or, with iret_vector, points at the BIOS's bare IRET
+// (tests of the presence check use this).
+void mouse_driver_reset(bool iret_vector = false);

@@ -1,0 +1,323 @@
+// Child commands without a shell: the line is split as COMMAND.COM splits it,
+// the program is started directly in its own process group with stdin from
+// /dev/null and stdout+stderr into one pipe, and the wait ends when the child
+// itself exits. Keys that arrive meanwhile go into the input queue.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/epoll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <poll.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/dos.h"
+#include "platform/dos_internal.h"
+#include "platform/input_queue.h"
+#include "platform/video.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr size_t KEPT_OUTPUT_LIMIT = 16 * 1024;
+constexpr size_t PIPE_CHUNK = 64 * 1024;
+// After the child exits, what is readable at once is taken, up to this much:
+// a grandchild that keeps printing must not hold the program.
+constexpr size_t DRAIN_LIMIT = 4 * 1024 * 1024;
+// Without a process descriptor the exit is checked this often.
+constexpr int EXIT_CHECK_MS = 10;
+constexpr const char* NOT_FOUND_MESSAGE = "Bad command or file name\r\n";
+
+bool keep_output = false;
+bool ever_kept = false;
+std::string kept_output;        // while keep_output
+std::string teletyped_output;   // before anything was kept, for a fatal error
+pid_t running_group = 0;
+
+// Appends and keeps the last KEPT_OUTPUT_LIMIT bytes; trims in batches so
+// that a flood of output costs linear time.
+void keep_tail(std::string& store, std::string_view bytes) {
+    if (bytes.size() >= KEPT_OUTPUT_LIMIT) {
+        store.assign(bytes.substr(bytes.size() - KEPT_OUTPUT_LIMIT));
+        return;
+    }
+    store.append(bytes);
+    if (store.size() > 2 * KEPT_OUTPUT_LIMIT) store.erase(0, store.size() - KEPT_OUTPUT_LIMIT);
+}
+
+std::string last_part(const std::string& store) {
+    return store.size() > KEPT_OUTPUT_LIMIT ? store.substr(store.size() - KEPT_OUTPUT_LIMIT)
+                                            : store;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+bool same_word_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+    return true;
+}
+
+bool is_executable_file(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// A word with a slash is a path; otherwise it is looked up on PATH.
+std::string find_program(std::string_view word) {
+    if (word.empty()) return "";
+    if (word.find('/') != std::string_view::npos) {
+        std::string path(word);
+        return is_executable_file(path) ? path : "";
+    }
+    const char* search = std::getenv("PATH");
+    std::string_view folders = search ? search : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        const size_t colon = folders.find(':');
+        std::string_view folder = folders.substr(0, colon);
+        std::string path = (folder.empty() ? std::string(".") : std::string(folder)) + "/";
+        path += word;
+        if (is_executable_file(path)) return path;
+        if (colon == std::string_view::npos) return "";
+        folders.remove_prefix(colon + 1);
+    }
+}
+
+std::string executable_folder() {
+    std::string path(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0) return "";
+    path.resize(static_cast<size_t>(length));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+struct Pipe {
+    int read_end = -1;
+    int write_end = -1;
+};
+
+[[noreturn]] void machinery_failed(int errno_value) {
+    dos_fatal_error(errno_value == ENOMEM || errno_value == EAGAIN ? "Out of memory"
+                                                                   : dos_error_message(errno_value));
+}
+
+Pipe open_output_pipe() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) machinery_failed(errno);
+    fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    return {ends[0], ends[1]};
+}
+
+// Starts the program; 0 when it cannot be run (not found, not executable),
+// fatal when no process can be started at all.
+pid_t start_child(const std::string& path, const std::vector<std::string>& words, int output) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (size_t i = 1; i < words.size(); ++i) argv.push_back(const_cast<char*>(words[i].c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+
+    // Its own group, no signals blocked, and the dispositions the terminal
+    // back end changed put back to their defaults.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigfillset(&defaults);
+    sigdelset(&defaults, SIGKILL);
+    sigdelset(&defaults, SIGSTOP);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                              POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error == EAGAIN || error == ENOMEM) machinery_failed(error);
+    return error == 0 ? pid : 0;
+}
+
+// Reads what the pipe holds now, at most `limit` bytes; false at its end.
+bool read_available(int fd, size_t limit) {
+    static char chunk[PIPE_CHUNK];
+    size_t total = 0;
+    while (total < limit) {
+        const ssize_t count = read(fd, chunk, sizeof chunk);
+        if (count > 0) {
+            child_output({chunk, static_cast<size_t>(count)});
+            total += static_cast<size_t>(count);
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return count < 0 && errno == EAGAIN;
+        }
+    }
+    return true;
+}
+
+// One descriptor the back end can wait on: readable when the pipe has output
+// or (through a process descriptor, where the kernel has them) the child has
+// exited.
+struct ChildWatch {
+    int epoll = -1;
+    int process = -1;
+    int pipe = -1;
+};
+
+ChildWatch watch_child(pid_t pid, int pipe_fd) {
+    ChildWatch watch;
+    watch.pipe = pipe_fd;
+    watch.epoll = epoll_create1(EPOLL_CLOEXEC);
+    if (watch.epoll < 0) machinery_failed(errno);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = pipe_fd;
+    epoll_ctl(watch.epoll, EPOLL_CTL_ADD, pipe_fd, &event);
+    watch.process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (watch.process >= 0) {
+        event.data.fd = watch.process;
+        epoll_ctl(watch.epoll, EPOLL_CTL_ADD, watch.process, &event);
+    }
+    return watch;
+}
+
+void stop_watching_pipe(ChildWatch& watch) {
+    epoll_ctl(watch.epoll, EPOLL_CTL_DEL, watch.pipe, nullptr);
+    watch.pipe = -1;
+}
+
+void close_watch(const ChildWatch& watch) {
+    if (watch.process >= 0) close(watch.process);
+    close(watch.epoll);
+}
+
+bool child_exited(pid_t pid) {
+    int status;
+    pid_t result;
+    do result = waitpid(pid, &status, WNOHANG);
+    while (result < 0 && errno == EINTR);
+    return result != 0;  // reaped, or no such child any more
+}
+
+// Waits for the child, showing its output and queueing input meanwhile.
+void wait_for_child(pid_t pid, int pipe_fd) {
+    Backend* backend = platform_backend();
+    ChildWatch watch = watch_child(pid, pipe_fd);
+    const int timeout = watch.process >= 0 ? -1 : EXIT_CHECK_MS;
+    std::vector<InputEvent> events;
+    while (true) {
+        if (backend) {
+            events.clear();
+            backend->wait_input(timeout, events, watch.epoll);
+            for (const InputEvent& event : events) input_push(event);
+        } else {
+            pollfd ready{watch.epoll, POLLIN, 0};
+            poll(&ready, 1, timeout);
+        }
+        if (watch.pipe >= 0 && !read_available(pipe_fd, PIPE_CHUNK * 4)) stop_watching_pipe(watch);
+        if (child_exited(pid)) break;
+    }
+    if (watch.pipe >= 0) read_available(pipe_fd, DRAIN_LIMIT);
+    close_watch(watch);
+}
+
+}  // namespace
+
+std::vector<std::string> dos_split_command_line(std::string_view command_line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (true) {
+        while (i < command_line.size() && is_blank(command_line[i])) ++i;
+        if (i == command_line.size()) return words;
+        std::string word;
+        bool quoted = false;
+        for (; i < command_line.size() && (quoted || !is_blank(command_line[i])); ++i) {
+            if (command_line[i] == '"')
+                quoted = !quoted;
+            else
+                word += command_line[i];
+        }
+        words.push_back(std::move(word));
+    }
+}
+
+std::string child_program_path(std::string_view word, const std::string& exe_dir) {
+    if (!same_word_ignoring_case(word, "regedit")) return find_program(word);
+    const char* configured = std::getenv("LUMVEX_REGEDIT");
+    if (configured && *configured) return find_program(configured);
+    for (const char* place : {"/regedit", "/../libexec/lumvex/regedit"}) {
+        std::string path = exe_dir + place;
+        if (!exe_dir.empty() && is_executable_file(path)) return path;
+    }
+    return "";
+}
+
+void dos_run_command(std::string_view command_line) {
+    const std::vector<std::string> words = dos_split_command_line(command_line);
+    if (words.empty()) return;
+    if (Backend* backend = platform_backend()) backend->present();
+    const std::string path = child_program_path(words[0], executable_folder());
+    if (path.empty()) return child_output(NOT_FOUND_MESSAGE);
+
+    const Pipe output = open_output_pipe();
+    const pid_t pid = start_child(path, words, output.write_end);
+    close(output.write_end);
+    if (pid == 0) {
+        close(output.read_end);
+        return child_output(NOT_FOUND_MESSAGE);
+    }
+    running_group = pid;
+    wait_for_child(pid, output.read_end);
+    running_group = 0;
+    close(output.read_end);
+}
+
+void dos_keep_child_output(bool keep) {
+    keep_output = keep;
+    ever_kept = ever_kept || keep;
+}
+
+std::string dos_kept_child_output() { return last_part(kept_output); }
+
+void dos_reset_child_output() {
+    keep_output = false;
+    ever_kept = false;
+    kept_output.clear();
+    teletyped_output.clear();
+}
+
+void child_output(std::string_view bytes) {
+    if (keep_output) {
+        keep_tail(kept_output, bytes);
+        return;
+    }
+    teletype_write(bytes);
+    if (!ever_kept) keep_tail(teletyped_output, bytes);
+}
+
+void child_output_write_at_end(bool fatal) {
+    if (fatal && !ever_kept) write_all(STDERR_FILENO, last_part(teletyped_output));
+    write_all(STDERR_FILENO, last_part(kept_output));
+}
+
+void child_group_kill() {
+    if (running_group > 0) kill(-running_group, SIGTERM);
+}

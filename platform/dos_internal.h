@@ -1,0 +1,26 @@
+// What the file services, the end of the program and the child-command
+// runner share inside the platform: the child's output (teletyped or kept)
+// and the process group of the child that is running, if any.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Handles bytes a child printed: teletyped (and remembered for a fatal error
+// before any window kept the output) or kept for the end of the program.
+void child_output(std::string_view bytes);
+
+// Writes to standard error what must be shown at the end: the kept output,
+// and for a fatal error also what was teletyped while nothing was kept.
+void child_output_write_at_end(bool fatal);
+
+// Ends the running child's process group (SIGTERM); nothing when none runs.
+void child_group_kill();
+
+// The program a command word names, or "" when there is none. `exe_dir` is
+// the running executable's folder, where our own registry editor lives.
+std::string child_program_path(std::string_view word, const std::string& exe_dir);
+
+// Writes all bytes to a descriptor, retrying after signals; errors are ignored
+// (used only for standard error at the end).
+void write_all(int fd, std::string_view bytes);
