@@ -208,13 +208,7 @@ bool control_window_sizable() {
     return border.size() > SIZE_BOX_POSITION && border[SIZE_BOX_POSITION] == '+';
 }
 
-int16_t button_find(int16_t handle) {
-    for (int16_t position = 1; position <= button_count; ++position) {
-        const ButtonRecord& button = button_table[position];
-        if (button.handle == handle && button.window == current_window) return position;
-    }
-    return 0;
-}
+int16_t button_find(int16_t handle) { return control_find(button_table, button_count, handle); }
 
 void button_open(int16_t handle, int16_t state, std::string_view text, int16_t row1, int16_t col1,
                  int16_t row2, int16_t col2, int16_t kind) {
@@ -281,14 +275,4 @@ int16_t button_inquire(int16_t handle) {
     return position == 0 ? 0 : button_table[position].state;
 }
 
-void button_close(int16_t handle) {
-    if (!window_is_current()) return;
-    if (handle == 0) {
-        for (int16_t position = button_count; position >= 1; --position) {
-            if (button_table[position].window == current_window) close_at(position);
-        }
-        return;
-    }
-    const int16_t position = button_find(handle);
-    if (position != 0) close_at(position);
-}
+void button_close(int16_t handle) { control_close(button_table, button_count, handle, close_at); }

@@ -54,13 +54,7 @@ void close_at(int16_t position) {
 
 }  // namespace
 
-int16_t edit_field_find(int16_t handle) {
-    for (int16_t position = 1; position <= edit_field_count; ++position) {
-        const EditFieldRecord& field = edit_field_table[position];
-        if (field.handle == handle && field.window == current_window) return position;
-    }
-    return 0;
-}
+int16_t edit_field_find(int16_t handle) { return control_find(edit_field_table, edit_field_count, handle); }
 
 void edit_field_open(int16_t handle, std::string_view text, int16_t row, int16_t col, int16_t fore,
                      int16_t back, int16_t width, int16_t max_length) {
@@ -114,14 +108,4 @@ std::string edit_field_text(int16_t handle) {
     return std::string(stored.substr(0, stored.find(TEXT_END_MARK)));
 }
 
-void edit_field_close(int16_t handle) {
-    if (current_window <= 0 || current_window > MAX_WINDOWS) return;
-    if (handle == 0) {
-        for (int16_t position = edit_field_count; position >= 1; --position) {
-            if (edit_field_table[position].window == current_window) close_at(position);
-        }
-        return;
-    }
-    const int16_t position = edit_field_find(handle);
-    if (position != 0) close_at(position);
-}
+void edit_field_close(int16_t handle) { control_close(edit_field_table, edit_field_count, handle, close_at); }
