@@ -145,7 +145,7 @@ void teletype_write(std::string_view bytes) {
     }
 }
 
-void video_scroll_up(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
+void video_scroll_up(int count, uint8_t attribute, int top, int left, int bottom, int right) {
     top = std::max(top, 0);
     left = std::max(left, 0);
     bottom = std::min(bottom, SCREEN_ROWS - 1);
@@ -153,12 +153,12 @@ void video_scroll_up(int lines, uint8_t attribute, int top, int left, int bottom
     if (top > bottom || left > right) return;
     const int height = bottom - top + 1;
     const int width = right - left + 1;
-    lines &= 0xFF;  // the count travels in AL
-    if (lines == 0 || lines > height) lines = height;
-    for (int row = top; row + lines <= bottom; ++row)
-        std::memmove(&video_memory[row][left], &video_memory[row + lines][left],
+    count &= 0xFF;  // the count travels in AL
+    if (count == 0 || count > height) count = height;
+    for (int row = top; row + count <= bottom; ++row)
+        std::memmove(&video_memory[row][left], &video_memory[row + count][left],
                      sizeof(VideoCell) * width);
-    for (int row = bottom - lines + 1; row <= bottom; ++row)
+    for (int row = bottom - count + 1; row <= bottom; ++row)
         std::fill_n(&video_memory[row][left], width, VideoCell{BLANK, attribute});
 }
 

@@ -50,9 +50,9 @@ void text_new_line();
 void teletype_write(std::string_view bytes);
 
 // INT 10h function 06h, scroll up: rectangle given 0-based and inclusive as in
-// CH, CL, DH, DL; lines 0 (or >= the height) blanks it; freed rows get `attribute`.
+// CH, CL, DH, DL; a count of 0 (or >= the height) blanks it; freed rows get `attribute`.
 // Coordinates outside the screen are clipped; an empty rectangle does nothing.
-void video_scroll_up(int lines, uint8_t attribute, int top, int left, int bottom, int right);
+void video_scroll_up(int count, uint8_t attribute, int top, int left, int bottom, int right);
 
 // Cursor visibility and shape (start and end scan line 0..7; a start line
 // after the end line hides the cursor, as on a VGA card).
