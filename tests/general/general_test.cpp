@@ -5,66 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "mouse/mouse.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
-#include "platform/scripted.h"
-#include "platform/video.h"
+#include "screen_fixture.h"
 
 namespace {
 
-using Screen = std::vector<VideoCell>;
-
-Screen snapshot() {
-    return Screen(&video_memory[0][0], &video_memory[0][0] + SCREEN_ROWS * SCREEN_COLS);
-}
-
-bool same(const Screen& a, const Screen& b) {
-    return std::memcmp(a.data(), b.data(), a.size() * sizeof(VideoCell)) == 0;
-}
-
-const VideoCell& cell(int row, int col) { return video_memory[row - 1][col - 1]; }
-
-// Cells varied enough that a misplaced copy shows: characters '0' to 'z',
-// attributes 10h to 6Fh (never the shadow's 8).
-uint8_t pattern_attribute(int row, int col) { return static_cast<uint8_t>(0x10 + (row + col) % 0x60); }
-
-void fill_pattern() {
-    for (int r = 0; r < SCREEN_ROWS; ++r) {
-        for (int c = 0; c < SCREEN_COLS; ++c) {
-            video_memory[r][c] = {static_cast<uint8_t>('0' + (r * 7 + c) % 75), pattern_attribute(r + 1, c + 1)};
-        }
-    }
-}
-
-void fill_dots() {
-    for (auto& row : video_memory) {
-        for (VideoCell& c : row) c = {'.', 0x07};
-    }
-}
-
-std::string row_characters(const Screen& screen, int row, int col1, int col2) {
-    std::string text;
-    for (int col = col1; col <= col2; ++col) text += static_cast<char>(screen[(row - 1) * SCREEN_COLS + col - 1].character);
-    return text;
-}
-
-std::string row_characters(int row, int col1, int col2) { return row_characters(snapshot(), row, col1, col2); }
-
-class GeneralTest : public ::testing::Test {
-protected:
-    ScriptedBackend machine{true};
-    void SetUp() override {
-        mouse_module_reset();
-        mouse_reset();
-        mouse_show();
-        fill_pattern();
-    }
-};
+using GeneralTest = ScreenTest;
 
 // ---- screen_box
 
