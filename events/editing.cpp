@@ -123,9 +123,7 @@ constexpr EditKey EDIT_KEYS[] = {
 void edit_key(EditState& edit, const KeyRead& key) {
     if (!key.available) return;
     for (const EditKey& entry : EDIT_KEYS) {
-        bool same = key.character == 0 ? entry.character == 0 && entry.scan == key.scan
-                                       : entry.character == key.character;
-        if (same) {
+        if (key_matches(key, entry.character, entry.scan)) {
             entry.action(edit);
             return;
         }

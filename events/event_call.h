@@ -61,6 +61,11 @@ void event_mouse_check(EventCall& call);
 void event_release_look(EventCall& call);
 void event_place_cursor(const EventCall& call);
 
+// Whether a read key is the one of a table entry (character 0: extended key).
+inline bool key_matches(const KeyRead& key, uint8_t character, uint8_t scan) {
+    return key.character == 0 ? character == 0 && scan == key.scan : character == key.character;
+}
+
 // Keys (event_loop.cpp): the event code a key reports, or 0 when it reports
 // none in this mode. In editing mode only the keys that end the wait count.
 int16_t event_key_code(const KeyRead& key, bool editing);

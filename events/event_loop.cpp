@@ -74,9 +74,7 @@ void settle_focus(EventCall& call, int16_t start_button, int16_t start_edit_fiel
 int16_t event_key_code(const KeyRead& key, bool editing) {
     if (!key.available) return 0;
     for (const EventKey& entry : EVENT_KEYS) {
-        bool same = key.character == 0 ? entry.character == 0 && entry.scan == key.scan
-                                       : entry.character == key.character;
-        if (same) return editing && !entry.ends_editing ? 0 : entry.code;
+        if (key_matches(key, entry.character, entry.scan)) return editing && !entry.ends_editing ? 0 : entry.code;
     }
     return 0;
 }
