@@ -86,7 +86,7 @@ void teletype_byte(uint8_t byte) {
     case '\r': text.col = 1; break;
     // Unix children end lines with LF alone; treat it as CR LF so their
     // output does not run down the screen in steps.
-    case '\n': text.col = 1; teletype_line_feed(); break;
+    case '\n': teletype_line_feed(); text.col = 1; break;
     case '\b': text.col = std::max(text.col - 1, 1); break;
     case '\a': console_bell(); break;
     case '\t':
