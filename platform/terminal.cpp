@@ -44,6 +44,14 @@ void on_signal(int signal_number) {
     errno = saved;
 }
 
+void catch_signal(int signal_number) {
+    struct sigaction action{};
+    action.sa_handler = on_signal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
+
 int64_t now_ms() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -77,6 +85,7 @@ public:
 private:
     void enter();
     void leave();
+    void redraw_all();
     void send(std::string_view bytes);
     void take_signals();
     void act_on_signals(std::vector<InputEvent>& out);
@@ -153,17 +162,23 @@ void TerminalBackend::start(int fd, const char* term) {
     std::atexit([] { terminal.restore(); });
 }
 
-// Puts the terminal into the program's modes (again, after a suspension) and
-// redraws everything.
-void TerminalBackend::enter() {
-    if (entered_) return;
-    entered_ = true;
+// Takes the terminal's size as it is now and forgets what it shows, so that
+// the next present draws every cell.
+void TerminalBackend::redraw_all() {
     winsize size{};
     if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
         resize_term(size.ws_row, size.ws_col);
     clearok(curscr, TRUE);
     shown_valid_ = false;
     notice_shown_ = false;
+}
+
+// Puts the terminal into the program's modes (again, after a suspension) and
+// redraws everything.
+void TerminalBackend::enter() {
+    if (entered_) return;
+    entered_ = true;
+    redraw_all();
     cursor_style_ = -1;
     refresh();  // ncurses enters the alternate screen and its tty modes here
     if (mouse_) {
@@ -323,12 +338,7 @@ void TerminalBackend::act_on_signals(std::vector<InputEvent>& out) {
 // every mouse button reads as up afterwards.
 void TerminalBackend::resized(InputEvent::Kind kind, std::vector<InputEvent>& out) {
     if (entered_) {
-        winsize size{};
-        if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-            resize_term(size.ws_row, size.ws_col);
-        clearok(curscr, TRUE);
-        shown_valid_ = false;
-        notice_shown_ = false;
+        redraw_all();
         present();
     } else {
         enter();
@@ -345,10 +355,7 @@ void TerminalBackend::suspend(std::vector<InputEvent>& out) {
     leave();
     signal(SIGTSTP, SIG_DFL);
     kill(0, SIGTSTP);  // an orphaned group (no job control) is not stopped and goes on at once
-    struct sigaction action{};
-    action.sa_handler = on_signal;
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTSTP, &action, nullptr);
+    catch_signal(SIGTSTP);
     take_signals();
     pending_signals_ &= ~signal_bit(SIGCONT);  // this continuation is handled here
     resized(InputEvent::RESUME, out);
@@ -410,11 +417,7 @@ bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out, i
 
 void install_signal_handlers() {
     if (pipe2(signal_pipe, O_NONBLOCK | O_CLOEXEC) != 0) start_failure("cannot make a signal pipe");
-    struct sigaction action{};
-    action.sa_handler = on_signal;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (int signal_number : HANDLED_SIGNALS) sigaction(signal_number, &action, nullptr);
+    for (int signal_number : HANDLED_SIGNALS) catch_signal(signal_number);
 }
 
 }  // namespace

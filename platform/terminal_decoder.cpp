@@ -198,7 +198,10 @@ Decoded escape_sequence(std::string_view bytes, DecoderState& state, bool expire
     }
     Sequence s;
     if (scan_sequence(bytes.substr(0, available), s) == Scan::INCOMPLETE) {
-        if (available == MAX_SEQUENCE_LENGTH) return ignored(available);
+        if (available == MAX_SEQUENCE_LENGTH) {
+            state.dropping = true;  // its rest is dropped as it comes, never read as keys
+            return ignored(available);
+        }
         return expired ? ignored(available) : need_more();
     }
     if (s.malformed) return ignored(s.length);
@@ -216,9 +219,23 @@ Decoded escape_sequence(std::string_view bytes, DecoderState& state, bool expire
     return csi_keys(s);
 }
 
+// The rest of an over-long sequence: its parameter bytes and its final byte.
+Decoded rest_of_dropped_sequence(std::string_view bytes, DecoderState& state) {
+    size_t i = 0;
+    while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x3F) ++i;
+    if (i == bytes.size()) return ignored(i);
+    state.dropping = false;
+    bool final = bytes[i] >= 0x40 && bytes[i] <= 0x7E;
+    return ignored(final ? i + 1 : i);
+}
+
 }  // namespace
 
 Decoded terminal_decode(std::string_view bytes, DecoderState& state, bool expired) {
+    if (state.dropping) {
+        Decoded rest = rest_of_dropped_sequence(bytes, state);
+        if (rest.length > 0) return rest;
+    }
     auto byte = static_cast<uint8_t>(bytes[0]);
     if (byte == ESC) return escape_sequence(bytes, state, expired);
     if (byte < 32 || byte == 127) return control_byte(byte);

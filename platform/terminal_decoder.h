@@ -14,7 +14,8 @@
 // How long a lone Esc waits for the rest of a sequence before it counts as Esc.
 constexpr int ESCAPE_WAIT_MS = 25;
 
-// An escape sequence longer than this is dropped whole (no terminal sends one).
+// An escape sequence longer than this is dropped whole, its rest as it arrives
+// (no terminal sends one; the limit keeps the buffer bounded).
 constexpr size_t MAX_SEQUENCE_LENGTH = 256;
 
 enum class DecodeResult : uint8_t {
@@ -28,6 +29,7 @@ enum class DecodeResult : uint8_t {
 struct DecoderState {
     uint16_t buttons = 0;  // mouse buttons held after the last report (bit 0 left, 1 right, 2 middle)
     bool utf8 = true;      // input is UTF-8; otherwise bytes from A0h are Latin-1
+    bool dropping = false; // inside an over-long sequence whose rest is dropped
 };
 
 struct Decoded {
