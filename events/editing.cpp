@@ -3,6 +3,7 @@
 // The text is written back into the field's record when the wait ends.
 #include <algorithm>
 
+#include "controls/button.h"
 #include "events/event_call.h"
 #include "general/general.h"
 #include "mouse/mouse.h"
@@ -21,12 +22,15 @@ int caret(const EditState& edit) { return edit.first_visible + edit.cursor_colum
 
 int length(const EditState& edit) { return static_cast<int>(edit.text.size()); }
 
-void draw_at_caret(const EditState& edit, char character) {
+// Drawing is clipped to the window's interior, as when the field was opened.
+void draw(const EditState& edit, int column, std::string_view text) {
     mouse_hide();
-    text_color(edit.fore, edit.back);
-    text_locate(edit.y, edit.x + edit.cursor_column);
-    text_write(std::string_view(&character, 1));
+    control_write(edit.row, edit.col + column, edit.fore, edit.back, text);
     mouse_show();
+}
+
+void draw_at_caret(const EditState& edit, char character) {
+    draw(edit, edit.cursor_column, std::string_view(&character, 1));
 }
 
 void edit_left(EditState& edit) {
@@ -137,6 +141,8 @@ void edit_begin(EventCall& call) {
     EditState& edit = call.edit;
     const EditFieldRecord& record = edit_field_table[edit.position];
     const WindowRecord& window = window_table[call.window];
+    edit.row = record.row;
+    edit.col = record.col;
     edit.y = static_cast<int16_t>(window.row1 + record.row - 1);
     edit.x = static_cast<int16_t>(window.col1 + record.col - 1);
     edit.fore = record.fore;
@@ -158,11 +164,7 @@ void edit_redraw(const EditState& edit) {
     size_t from = std::min(static_cast<size_t>(edit.first_visible - 1), shown.size());
     shown = shown.substr(from, static_cast<size_t>(edit.width));
     shown.resize(static_cast<size_t>(edit.width), ' ');
-    mouse_hide();
-    text_color(edit.fore, edit.back);
-    text_locate(edit.y, edit.x);
-    text_write(shown);
-    mouse_show();
+    draw(edit, 0, shown);
 }
 
 void edit_cursor_right(EditState& edit) {

@@ -31,7 +31,8 @@ struct HotSpotMap {
 // The focused edit field while it is being edited.
 struct EditState {
     int16_t position;  // in edit_field_table
-    int16_t y, x;      // screen cell of the field's first column
+    int16_t row, col;  // the field's first cell inside the window
+    int16_t y, x;      // the same cell on the screen
     int16_t fore, back;
     int16_t width;
     int16_t max_length;  // never above what the record can hold

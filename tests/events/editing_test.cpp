@@ -171,4 +171,16 @@ TEST(Editing, AMarkInTheMiddleEndsTheTextAndTheRestIsReplaced) {
     EXPECT_EQ(std::string(record + 4, EDIT_TEXT_LENGTH - 4), std::string(EDIT_TEXT_LENGTH - 4, ' '));
 }
 
+TEST(Editing, DrawingStaysInsideTheWindow) {
+    Scene scene;
+    int16_t row1 = 10, col1 = 20, row2 = 15, col2 = 49;
+    window_open(2, row1, col1, row2, col2, 15, 4, 7, 4, 15, 0, 0, 0, -1, 1, "");
+    edit_field_open(FIELD, "ab", 2, 25, 0, 3, 10, 10);  // screen columns 44..53
+    scene.keys({'c', KEY_HOME, KEY_INSERT, 'X', KEY_ENTER});
+    event_loop(0, FIELD);
+    std::string row = ScriptedBackend::row_text(11);
+    EXPECT_EQ(row.substr(43, 6), "Xbc   ");
+    EXPECT_EQ(static_cast<uint8_t>(row[49]), 179);
+}
+
 }  // namespace
