@@ -3,6 +3,7 @@
 // between windows, state changes, and drawing that must stay in the window.
 #include "controls/button.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ const Look LOOKS[] = {
     {"press_area", false, BUTTON_PRESS_AREA, 7, "Area", 5, 5, 6, 12, false, {}},
     {"release_area", true, BUTTON_RELEASE_AREA, 0, "Area", 5, 5, 6, 12, false, {}},
 };
+
+void PrintTo(const Look& look, std::ostream* out) { *out << look.name; }
 
 class ButtonLook : public ControlsTest, public ::testing::WithParamInterface<Look> {};
 
@@ -127,7 +130,7 @@ TEST_F(ControlsTest, MismatchedKindAndStateSaysWhyAndOpensNothing) {
         EXPECT_EQ(button_count, 0) << refusal.message;
         const std::string message(refusal.message);
         EXPECT_EQ(screen_chars(20, 5, static_cast<int>(message.size())), message);
-        EXPECT_EQ(screen_outside(20, 5, 20, 80), before) << refusal.message;
+        EXPECT_EQ(first_change(before, screen_outside(20, 5, 20, 80)), "") << refusal.message;
         EXPECT_EQ(text_row(), 21);
         EXPECT_EQ(text_col(), 1);
     }
@@ -147,7 +150,7 @@ TEST_F(ControlsTest, SizableWindowTakesOnlyScrollBarsAndRefusesSilently) {
         button_open(2, 9, "Go", 2, 2, 3, 9, kind);  // a mismatch is refused silently too
     }
     EXPECT_EQ(button_count, 0);
-    EXPECT_EQ(whole_screen(), before);
+    EXPECT_EQ(first_change(before, whole_screen()), "");
     EXPECT_EQ(text_row(), 3);
     EXPECT_EQ(text_col(), 3);
 
@@ -163,7 +166,7 @@ TEST_F(ControlsTest, NothingHappensWithoutAWindow) {
     button_close(0);
     EXPECT_EQ(button_count, 0);
     EXPECT_EQ(button_find(1), 0);
-    EXPECT_EQ(whole_screen(), before);
+    EXPECT_EQ(first_change(before, whole_screen()), "");
 }
 
 TEST_F(ControlsTest, UnknownHandleChangesNothing) {
@@ -177,7 +180,7 @@ TEST_F(ControlsTest, UnknownHandleChangesNothing) {
     EXPECT_EQ(button_inquire(5), 0);
     EXPECT_EQ(button_find(5), 0);
     EXPECT_EQ(button_count, 1);
-    EXPECT_EQ(whole_screen(), before);
+    EXPECT_EQ(first_change(before, whole_screen()), "");
 }
 
 // Window-relative cell (r, c) of the main dialog on the screen.
@@ -195,7 +198,7 @@ TEST_F(ControlsTest, TwentySixthButtonIsNotOpenedNorDrawn) {
     button_open(26, PUSH_NORMAL, "Full", 22, 40, 0, 0, BUTTON_PUSH);
     EXPECT_EQ(button_count, MAX_BUTTONS);
     EXPECT_EQ(button_find(26), 0);
-    EXPECT_EQ(whole_screen(), before);
+    EXPECT_EQ(first_change(before, whole_screen()), "");
 
     // Re-opening a handle that is there still works on a full table.
     button_open(3, PUSH_FOCUS, "Again", 22, 40, 0, 0, BUTTON_PUSH);
@@ -431,9 +434,9 @@ TEST_F(ControlsTest, DrawingNeverLeavesTheWindow) {
             button_set_state(1, c.later_state);
             EXPECT_EQ(button_inquire(1), c.later_state) << c.name;
         }
-        EXPECT_EQ(screen_outside(ALERT_ROW1, ALERT_COL1, ALERT_ROW2, ALERT_COL2), before) << c.name;
+        EXPECT_EQ(first_change(before, screen_outside(ALERT_ROW1, ALERT_COL1, ALERT_ROW2, ALERT_COL2)), "") << c.name;
         button_close(1);
-        EXPECT_EQ(screen_outside(ALERT_ROW1, ALERT_COL1, ALERT_ROW2, ALERT_COL2), before) << c.name;
+        EXPECT_EQ(first_change(before, screen_outside(ALERT_ROW1, ALERT_COL1, ALERT_ROW2, ALERT_COL2)), "") << c.name;
     }
 }
 

@@ -56,6 +56,17 @@ inline std::string screen_outside(int row1, int col1, int row2, int col2) {
 }
 inline std::string whole_screen() { return screen_outside(0, 0, -1, -1); }
 
+// "" when two such screens agree, else the first cell that differs.
+inline std::string first_change(const std::string& before, const std::string& after) {
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+        if (before[i] != after[i]) {
+            const size_t cell = i / 2;
+            return "row " + std::to_string(cell / SCREEN_COLS + 1) + ", col " + std::to_string(cell % SCREEN_COLS + 1);
+        }
+    }
+    return before.size() == after.size() ? "" : "screen size";
+}
+
 inline void put_marker(int row, int col) { video_memory[row - 1][col - 1] = {'Z', 0x1E}; }
 inline bool has_marker(int row, int col) {
     const VideoCell cell = video_memory[row - 1][col - 1];

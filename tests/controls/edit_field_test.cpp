@@ -26,6 +26,26 @@ std::string stored_form(const std::string& text) {
     return form;
 }
 
+// A field's record as a test expects it after the table was packed.
+struct FieldValues {
+    int16_t handle, window;
+    const char* text;
+    int16_t fore, back, row, col, width, max_length;
+};
+
+void expect_field_at(int16_t position, const FieldValues& v) {
+    const EditFieldRecord& field = edit_field_table[position];
+    EXPECT_EQ(field.handle, v.handle);
+    EXPECT_EQ(field.window, v.window);
+    EXPECT_EQ(stored_text(position), stored_form(v.text));
+    EXPECT_EQ(field.fore, v.fore);
+    EXPECT_EQ(field.back, v.back);
+    EXPECT_EQ(field.row, v.row);
+    EXPECT_EQ(field.col, v.col);
+    EXPECT_EQ(field.width, v.width);
+    EXPECT_EQ(field.max_length, v.max_length);
+}
+
 struct Opening {
     const char* name;
     const char* text;
@@ -136,7 +156,7 @@ TEST_F(ControlsTest, FieldsNeedAWindowAndAKnownHandle) {
     edit_field_open_labelled(2, "Gamma", "1.0", 2, 2, 15, 1, 6, 5);
     edit_field_close(0);
     EXPECT_EQ(edit_field_count, 0);
-    EXPECT_EQ(whole_screen(), before);
+    EXPECT_EQ(first_change(before, whole_screen()), "");
 
     open_dialog_window();
     edit_field_open(1, "1.0", 2, 2, 15, 1, 6, 5);
@@ -145,7 +165,7 @@ TEST_F(ControlsTest, FieldsNeedAWindowAndAKnownHandle) {
     EXPECT_EQ(edit_field_count, 1);
     EXPECT_EQ(edit_field_text(3), "");
     EXPECT_EQ(edit_field_find(3), 0);
-    EXPECT_EQ(whole_screen(), drawn);
+    EXPECT_EQ(first_change(drawn, whole_screen()), "");
 }
 
 TEST_F(ControlsTest, ReopeningAFieldMovesItToTheEnd) {
@@ -169,16 +189,7 @@ TEST_F(ControlsTest, ClosingTheFirstFieldMovesTheSecondDownWhole) {
     edit_field_open(2, "2.2", 4, 7, 14, 3, 8, 9);
     edit_field_close(1);
     ASSERT_EQ(edit_field_count, 1);
-    const EditFieldRecord& field = edit_field_table[1];
-    EXPECT_EQ(field.handle, 2);
-    EXPECT_EQ(field.window, 2);
-    EXPECT_EQ(stored_text(1), stored_form("2.2"));
-    EXPECT_EQ(field.fore, 14);
-    EXPECT_EQ(field.back, 3);
-    EXPECT_EQ(field.row, 4);
-    EXPECT_EQ(field.col, 7);
-    EXPECT_EQ(field.width, 8);
-    EXPECT_EQ(field.max_length, 9);
+    expect_field_at(1, {2, 2, "2.2", 14, 3, 4, 7, 8, 9});
     EXPECT_EQ(edit_field_table[2].handle, 0) << "the freed entry is free";
 }
 
@@ -192,12 +203,7 @@ TEST_F(ControlsTest, CloseAllTakesOnlyTheCurrentWindowsFields) {
     window_set_current(1);
     edit_field_close(0);
     ASSERT_EQ(edit_field_count, 1);
-    const EditFieldRecord& field = edit_field_table[1];
-    EXPECT_EQ(field.handle, 1);
-    EXPECT_EQ(field.window, 2);
-    EXPECT_EQ(stored_text(1), stored_form("kept"));
-    EXPECT_EQ(field.fore, 14);
-    EXPECT_EQ(field.back, 2);
+    expect_field_at(1, {1, 2, "kept", 14, 2, 3, 3, 6, 5});
     EXPECT_EQ(edit_field_text(1), "");  // window 1 has no field 1 any more
     EXPECT_EQ(screen_chars(9, 42, 6), std::string(6, ' '));
 }
@@ -210,7 +216,7 @@ TEST_F(ControlsTest, EleventhFieldIsNotOpenedNorDrawn) {
     edit_field_open(11, "full", 15, 2, 15, 1, 6, 5);
     EXPECT_EQ(edit_field_count, MAX_EDIT_FIELDS);
     EXPECT_EQ(edit_field_find(11), 0);
-    EXPECT_EQ(whole_screen(), before);
+    EXPECT_EQ(first_change(before, whole_screen()), "");
 }
 
 struct OutOfWindow {
@@ -231,9 +237,9 @@ TEST_F(ControlsTest, FieldNeverPaintsOutsideItsWindow) {
     const std::string before = screen_outside(ALERT_ROW1, ALERT_COL1, ALERT_ROW2, ALERT_COL2);
     for (const OutOfWindow& c : cases) {
         edit_field_open(1, "12345", c.row, c.col, 15, 1, c.width, 5);
-        EXPECT_EQ(screen_outside(ALERT_ROW1, ALERT_COL1, ALERT_ROW2, ALERT_COL2), before) << c.name;
+        EXPECT_EQ(first_change(before, screen_outside(ALERT_ROW1, ALERT_COL1, ALERT_ROW2, ALERT_COL2)), "") << c.name;
         edit_field_close(1);
-        EXPECT_EQ(screen_outside(ALERT_ROW1, ALERT_COL1, ALERT_ROW2, ALERT_COL2), before) << c.name;
+        EXPECT_EQ(first_change(before, screen_outside(ALERT_ROW1, ALERT_COL1, ALERT_ROW2, ALERT_COL2)), "") << c.name;
     }
     edit_field_open(1, "12345", 3, -2, 15, 1, 10, 5);
     EXPECT_EQ(screen_chars(alert_row(3), alert_col(1), 7), "45     ");
