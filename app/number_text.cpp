@@ -70,13 +70,24 @@ double number_value(const std::string& number) {
     return value;
 }
 
-// |value| > 0 as significant digits without trailing zeros and the decimal
-// exponent of the first one.
+// The shortest scientific form that reads back as `magnitude`.
+std::string_view scientific(double magnitude, char (&buffer)[40], int precision) {
+    const auto result = precision < 0
+                            ? std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific)
+                            : std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                            std::chars_format::scientific, precision);
+    return std::string_view(buffer, static_cast<size_t>(result.ptr - buffer));
+}
+
+// |value| > 0 as at most 16 significant digits without trailing zeros, and
+// the decimal exponent of the first one. The shortest exact form is taken
+// when it is short enough (1e-20 stays 1, not 9.999...), else it is rounded.
 void decimal_digits(double magnitude, std::string& digits, int& exponent) {
     char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific,
-                                      SIGNIFICANT_DIGITS - 1);
-    const std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
+    std::string_view text = scientific(magnitude, buffer, -1);
+    if (text.find('e') > static_cast<size_t>(SIGNIFICANT_DIGITS) + 1) {
+        text = scientific(magnitude, buffer, SIGNIFICANT_DIGITS - 1);
+    }
     const size_t e = text.find('e');
     for (char c : text.substr(0, e)) {
         if (c != '.') digits += c;

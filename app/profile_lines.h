@@ -23,6 +23,6 @@ bool profile_lines_at_end(const ProfileLines& lines);
 std::string profile_lines_next(ProfileLines& lines);
 
 // One UTF-16 code point as a code page 437 byte ('?' when it has none).
-uint8_t cp437_from_unicode(uint32_t code_point);
+uint8_t cp437_byte_of(uint32_t code_point);
 // UTF-16LE bytes as code page 437 text; a trailing odd byte is dropped.
 std::string cp437_from_utf16le(std::string_view bytes);
