@@ -7,7 +7,13 @@
 #include <cstdint>
 #include <string_view>
 
+// Sets the current window's text cursor, unchecked.
 void window_locate(int16_t row, int16_t col);
+// Mode 1 cut + new line, -1 cut + along the row, 2 wrapped (the next call
+// starts where the last piece began), -2 wrapped + along the row, 4 centred +
+// new line; other modes print nothing. A new line past the bottom scrolls.
 void window_print(int16_t mode, std::string_view text);
+// Separator across interior row `row`, joined to the frame; rows outside draw nothing.
 void window_line(int16_t row);
+// Scrolls the interior up by `lines` (0 blanks it) on the window background.
 void window_scroll(int16_t lines);

@@ -8,18 +8,31 @@
 #include <string>
 #include <string_view>
 
+// Puts the corners in order in the caller's variables; an interior outside rows
+// 2..24 / columns 2..79 opens nothing. Closes a window already open under the
+// handle, saves the screen beneath, draws frame, title and shadow, and makes the
+// window current.
 void window_open(int16_t handle, int16_t& row1, int16_t& col1, int16_t& row2, int16_t& col2,
                  int16_t text_fore, int16_t text_back, int16_t window_fore, int16_t window_back,
                  int16_t highlight_fore, int16_t movable, int16_t closable, int16_t sizable,
                  int16_t modal, int16_t border, std::string_view title);
+// Closes one window (0 = all, top first) with its edit fields and buttons and
+// puts back what lay beneath it.
 void window_close(int16_t handle);
+// Brings an open, covered window to the top: peels the windows above it off the
+// screen and lays them back on.
 void window_set_current(int16_t handle);
 int16_t window_current();
+// Lowest free handle, 0 when all are open.
 int16_t window_next_free();
+// Interior width and height, 0 for a window that is not open.
 int16_t window_cols(int16_t handle);
 int16_t window_rows(int16_t handle);
+// Topmost open window whose frame contains the screen cell, 0 if none.
 int16_t window_at(int16_t row, int16_t col);
+// The 14-character border string for |style|; the frameless one outside 1..23.
 std::string window_border(int16_t style);
+// Title, shadow and save slots of the current window / of a window by handle.
 void window_draw_title();
 void window_shadow_draw();
 void window_shadow_remove();
