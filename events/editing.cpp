@@ -140,11 +140,9 @@ void edit_key(EditState& edit, const KeyRead& key) {
 void edit_begin(EventCall& call) {
     EditState& edit = call.edit;
     const EditFieldRecord& record = edit_field_table[edit.position];
-    const WindowRecord& window = window_table[call.window];
     edit.row = record.row;
     edit.col = record.col;
-    edit.y = static_cast<int16_t>(window.row1 + record.row - 1);
-    edit.x = static_cast<int16_t>(window.col1 + record.col - 1);
+    event_screen_cell(call.window, record.row, record.col, edit.y, edit.x);
     edit.fore = record.fore;
     edit.back = record.back;
     // A field narrower than one column would put the caret left of it.

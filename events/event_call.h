@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/keyboard.h"
+#include "window/tables.h"
 
 constexpr int16_t HOT_BUTTON = 1;
 constexpr int16_t HOT_EDIT_FIELD = 2;
@@ -61,6 +62,12 @@ int16_t event_hit_test(const HotSpotMap& map, int16_t row, int16_t col);
 void event_mouse_check(EventCall& call);
 void event_release_look(EventCall& call);
 void event_place_cursor(const EventCall& call);
+
+// The screen cell of a position inside window `window`'s interior.
+inline void event_screen_cell(int16_t window, int16_t row, int16_t col, int16_t& y, int16_t& x) {
+    y = static_cast<int16_t>(window_table[window].row1 + row - 1);
+    x = static_cast<int16_t>(window_table[window].col1 + col - 1);
+}
 
 // Whether a read key is the one of a table entry (character 0: extended key).
 inline bool key_matches(const KeyRead& key, uint8_t character, uint8_t scan) {

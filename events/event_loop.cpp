@@ -45,24 +45,18 @@ void event_key_plain(EventCall& call) {
     event_report_key(call, event_key_code(keyboard_read(), false));
 }
 
-// The screen cell of a window-relative position.
-void screen_cell(int16_t window, int16_t row, int16_t col, int16_t& y, int16_t& x) {
-    y = static_cast<int16_t>(window_table[window].row1 + row - 1);
-    x = static_cast<int16_t>(window_table[window].col1 + col - 1);
-}
-
 void settle_focus(EventCall& call, int16_t start_button, int16_t start_edit_field) {
     int16_t field = start_edit_field > 0 ? edit_field_find(start_edit_field) : 0;
     if (field > 0) {
         call.editing = true;
         call.edit.position = field;
         const EditFieldRecord& record = edit_field_table[field];
-        screen_cell(call.window, record.row, record.col, call.focus_row, call.focus_col);
+        event_screen_cell(call.window, record.row, record.col, call.focus_row, call.focus_col);
     }
     int16_t button = start_button > 0 ? button_find(start_button) : 0;
     if (button > 0) {
         const ButtonRecord& record = button_table[button];
-        screen_cell(call.window, record.row1, record.col1, call.focus_row, call.focus_col);
+        event_screen_cell(call.window, record.row1, record.col1, call.focus_row, call.focus_col);
         call.focus_col++;
     }
     call.cursor_row = call.focus_row;

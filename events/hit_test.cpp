@@ -22,12 +22,12 @@ void map_add(HotSpotMap& map, const HotSpot& spot) {
 }
 
 // Only push buttons act on the mouse here; other kinds get no hot spot.
-void add_button_spots(EventCall& call, const WindowRecord& window) {
+void add_button_spots(EventCall& call) {
     for (int16_t i = 1; i <= std::min(button_count, MAX_BUTTONS); i++) {
         const ButtonRecord& button = button_table[i];
         if (button.window != call.window || button.kind != BUTTON_PUSH) continue;
-        int16_t y = static_cast<int16_t>(window.row1 + button.row1 - 1);
-        int16_t x = static_cast<int16_t>(window.col1 + button.col1 - 1);
+        int16_t y, x;
+        event_screen_cell(call.window, button.row1, button.col1, y, x);
         int16_t length = static_cast<int16_t>(fixed_text_trimmed(button.text, BUTTON_TEXT_LENGTH).size());
         HotSpot spot{y, y, x, static_cast<int16_t>(x + length + 3), HOT_BUTTON, button.handle, button.kind};
         map_add(call.press_map, spot);
@@ -37,12 +37,12 @@ void add_button_spots(EventCall& call, const WindowRecord& window) {
 
 // The field at table position 1 takes the rows around it and one column
 // more; later fields take their row and the label to their left.
-void add_edit_field_spots(EventCall& call, const WindowRecord& window) {
+void add_edit_field_spots(EventCall& call) {
     for (int16_t i = 1; i <= std::min(edit_field_count, MAX_EDIT_FIELDS); i++) {
         const EditFieldRecord& field = edit_field_table[i];
         if (field.window != call.window) continue;
-        int16_t y = static_cast<int16_t>(window.row1 + field.row - 1);
-        int16_t x = static_cast<int16_t>(window.col1 + field.col - 1);
+        int16_t y, x;
+        event_screen_cell(call.window, field.row, field.col, y, x);
         int16_t right = static_cast<int16_t>(x + field.width);
         HotSpot spot = i == 1 ? HotSpot{static_cast<int16_t>(y - 1), static_cast<int16_t>(y + 2), x, right,
                                         HOT_EDIT_FIELD, field.handle, 0}
@@ -104,9 +104,8 @@ void event_release(EventCall& call, int16_t row, int16_t col) {
 void event_build_maps(EventCall& call) {
     call.press_map.count = 0;
     call.release_map.count = 0;
-    const WindowRecord& window = window_table[call.window];
-    add_button_spots(call, window);
-    add_edit_field_spots(call, window);
+    add_button_spots(call);
+    add_edit_field_spots(call);
 }
 
 int16_t event_hit_test(const HotSpotMap& map, int16_t row, int16_t col) {
