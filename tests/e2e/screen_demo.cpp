@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
             if (key.character == 'b') console_bell();
             if (key.character == 'c') cursor_shape(0, 7), cursor_show(true);
             if (key.character == 'u') cursor_shape(6, 7), cursor_show(true);
-            if (key.character == 'h') cursor_shape(32, 0);
+            if (key.character == 'h') cursor_shape(7, 6);
         }
         if (!mouse) continue;
         ax = 3;

@@ -1,0 +1,170 @@
+"""The terminal back end end to end: the screen demo in a pseudo-terminal."""
+
+import os
+import signal
+import unittest
+
+from harness import KEYS, PC_COLORS, SCREEN_DEMO_BIN, Terminal, run_without_terminal
+
+TITLE = "Lumvex screen demo"
+RESTORED = [b"\x1b[?1006l", b"\x1b[?1002l", b"\x1b[?1000l", b"\x1b[0 q", b"\x1b[?1049l", b"\x1b[?25h"]
+
+
+def demo(**kwargs):
+    return Terminal([SCREEN_DEMO_BIN], **kwargs)
+
+
+class Screen(unittest.TestCase):
+    def test_cells_colours_and_cursor(self):
+        with demo() as t:
+            t.wait_for(TITLE)
+            t.wait_for(lambda t: t.cursor() == (23, 10, True))
+            self.assertEqual(t.cell(1, 30), ("L", "brightwhite", "blue", False, False))
+            self.assertEqual(t.cell(3, 5)[:3], ("┌", "brightbrown", "red"))
+            self.assertEqual(t.row_text(3)[19:40], "╔═╗ ░▒▓█ ↑↓→← ∙ ☺ [ ]")
+            self.assertEqual(t.row_text(4)[4:12], "│ box  │")
+            for color in range(16):
+                self.assertEqual(t.cell(7, 5 + color * 3).fg, PC_COLORS[color])
+                self.assertEqual(t.cell(8, 5 + color * 3).bg, PC_COLORS[color])
+            self.assertEqual(t.row_text(25)[74:79], "right")
+
+    def test_keys_and_mouse_are_echoed(self):
+        cases = [
+            (KEYS["F1"], "0 59"), (KEYS["F10"], "0 68"), (KEYS["CTRL_END"], "0 117"),
+            (KEYS["SHIFT_TAB"], "0 15"), (KEYS["DELETE"], "0 83"), ("é", "130 0"),
+            (KEYS["BACKSPACE"], "8 0"), (KEYS["ENTER"], "13 0"), (KEYS["ESC"], "27 0"),
+        ]
+        with demo() as t:
+            t.wait_for(TITLE)
+            for number, (key, echo) in enumerate(cases, 1):
+                t.send(key)
+                t.wait_for("key %d: %s" % (number, echo))
+            t.press(25, 80)
+            t.wait_for("row 25 col 80 buttons 1")
+            t.drag(12, 40)
+            t.wait_for("row 12 col 40 buttons 1")
+            t.release(12, 41)
+            t.wait_for("row 12 col 41 buttons 0")
+            t.click(3, 3, button=2)
+            t.wait_for("row 3 col 3 buttons 0")
+            self.assertIn("key %d:" % len(cases), t.text())  # no mouse byte leaked as a key
+
+    def test_bell_and_cursor_styles(self):
+        with demo() as t:
+            t.wait_for(TITLE)
+            t.send("c")
+            t.wait_for(lambda t: b"\x1b[1 q" in t.output)  # block for a tall shape
+            t.send("u")
+            t.wait_for(lambda t: b"\x1b[3 q" in t.output)  # underline for a thin one
+            t.send("h")
+            t.wait_for(lambda t: not t.cursor()[2])
+            mark = len(t.output)
+            t.send("b")
+            t.wait_for(lambda t: b"\x07" in t.output[mark:])
+
+    def test_without_mouse(self):
+        with demo(env={"LUMVEX_NO_MOUSE": "1"}) as t:
+            t.wait_for("mouse: no")
+            self.assertNotIn(b"\x1b[?1000h", t.output)
+
+
+class Ends(unittest.TestCase):
+    def assert_restored(self, t, status):
+        self.assertEqual(t.wait_exit(), status)
+        tail = t.output[t.output.rindex(b"\x1b[?1006h"):]
+        for sequence in RESTORED:
+            self.assertIn(sequence, tail)
+
+    def test_terminal_restored_after_every_end(self):
+        ends = [
+            ("q", lambda t: t.send("q"), 0),
+            ("Ctrl+C", lambda t: t.send(KEYS["CTRL_C"]), 128 + signal.SIGINT),
+            ("SIGTERM", lambda t: t.signal(signal.SIGTERM), 128 + signal.SIGTERM),
+            ("SIGHUP", lambda t: t.signal(signal.SIGHUP), 128 + signal.SIGHUP),
+            ("SIGINT", lambda t: t.signal(signal.SIGINT), 128 + signal.SIGINT),
+            ("fatal error", lambda t: t.send("f"), 1),
+        ]
+        for name, end, status in ends:
+            with self.subTest(name), demo() as t:
+                t.wait_for(TITLE)
+                end(t)
+                self.assert_restored(t, status)
+
+    def test_fatal_message_comes_after_the_restored_screen(self):
+        with demo() as t:
+            t.wait_for(TITLE)
+            t.send("f")
+            self.assert_restored(t, 1)
+            self.assertGreater(t.output.rindex(b"Demo fatal error"), t.output.rindex(b"\x1b[?1049l"))
+
+    def test_no_terminal(self):
+        result = run_without_terminal([SCREEN_DEMO_BIN])
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"terminal", result.stderr)
+        self.assertEqual(result.stdout, b"")
+
+    def test_unusable_term(self):
+        for term in ["dumb", "no-such-terminal", ""]:
+            with self.subTest(term), demo(env={"TERM": term}) as t:
+                self.assertEqual(t.wait_exit(), 1)
+                self.assertIn(b"TERM", t.output)
+                self.assertNotIn(b"\x1b", t.output)  # the terminal was left alone
+
+
+class Sizes(unittest.TestCase):
+    def test_small_terminal_shows_a_notice_until_enlarged(self):
+        with demo(rows=24, cols=80) as t:
+            t.wait_for("80 x 25")
+            self.assertNotIn(TITLE, t.text())
+            t.resize(25, 80)
+            t.wait_for(TITLE)
+            self.assertNotIn("80 x 25", t.text())
+            t.resize(25, 60)
+            t.wait_for("60 x 25")
+
+    def test_resize_redraws_at_the_top_left(self):
+        with demo() as t:
+            t.wait_for(TITLE)
+            t.screen.reset()  # whatever shows next was drawn anew
+            t.resize(30, 100)
+            t.wait_for(TITLE)
+            t.wait_for("right")
+            self.assertEqual(t.row_text(1)[29:47], TITLE)
+            self.assertEqual(t.row_text(25)[74:79], "right")
+            self.assertEqual(t.row_text(26).strip(), "")
+            self.assertEqual(t.row_text(1)[80:].strip(), "")
+            t.press(30, 100)  # clamped onto the 80 x 25 screen
+            t.wait_for("row 25 col 80 buttons 1")
+
+
+class Suspend(unittest.TestCase):
+    def test_ctrl_z_without_job_control_redraws_at_once(self):
+        with demo() as t:
+            t.wait_for(TITLE)
+            mark = len(t.output)
+            t.screen.reset()
+            t.send(KEYS["CTRL_Z"])
+            t.wait_for(TITLE)
+            self.assertIn(b"\x1b[?1049l", t.output[mark:])
+            t.send("x")
+            t.wait_for("key 1: 120 0")
+
+    def test_ctrl_z_and_fg_in_a_shell(self):
+        shell = ["bash", "--norc", "--noprofile", "-i"]
+        with Terminal(shell, env={"PS1": "$ "}) as t:
+            t.wait_for("$")
+            t.send("%s\r" % SCREEN_DEMO_BIN)
+            t.wait_for(TITLE)
+            t.send(KEYS["CTRL_Z"])
+            t.wait_for("Stopped")
+            t.screen.reset()
+            t.send("fg\r")
+            t.wait_for(TITLE)
+            t.send("q")
+            t.wait_for(lambda t: t.output.endswith(b"$ "))
+            t.send("exit\r")
+            self.assertEqual(t.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
