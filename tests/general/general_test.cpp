@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -84,7 +83,6 @@ TEST_F(GeneralTest, BoxMayFillTheWholeScreen) {
     EXPECT_EQ(cell(25, 80).character, 0xD9);
     EXPECT_EQ(cell(25, 80).attribute, 0x70);
     EXPECT_EQ(cell(13, 40).character, ' ');
-    EXPECT_EQ(mouse_driver_show_counter(), 0);
 }
 
 // ---- screen_save / screen_restore

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mouse/mouse.h"
+#include "platform/mouse_driver.h"
 #include "platform/scripted.h"
 #include "platform/video.h"
 
@@ -61,4 +62,6 @@ protected:
         mouse_show();
         fill_pattern();
     }
+    // Every hide is matched by a show: the pointer is visible again afterwards.
+    void TearDown() override { EXPECT_EQ(mouse_driver_show_counter(), 0); }
 };
