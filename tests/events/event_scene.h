@@ -46,7 +46,7 @@ constexpr int GAMMA_ROW = 12;                       // edit field 3, table posit
 struct Scene {
     ScriptedBackend backend;
 
-    Scene() {
+    explicit Scene(bool mouse_present = true) : backend(mouse_present) {
         tables_dimension();
         mouse_module_reset();
         mouse_reset();

@@ -191,6 +191,16 @@ TEST(HitTest, ControlsPastTheMapsCapacityAreNoHotSpots) {
     EXPECT_EQ(button_inquire(MAX_BUTTONS), PUSH_PRESSED);
 }
 
+TEST(HitTest, WithoutAMouseOnlyKeysEndTheWait) {
+    Scene scene(false);
+    scene.open_dialog_controls();
+    primary_click = 0;
+    scene.keys({KEY_ENTER});
+    event_loop(15, 2);
+    EXPECT_EQ(event_inquire(0), EVENT_ENTER);
+    EXPECT_EQ(primary_click, -1);
+}
+
 TEST(HitTest, AReleaseOnAnotherWindowCountsOnlyWhenNotModal) {
     for (int16_t modal : {0, -1}) {
         SCOPED_TRACE(modal ? "modal" : "not modal");
