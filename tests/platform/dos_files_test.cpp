@@ -1,0 +1,229 @@
+// DOS services: command tail, working directory, sequential files, the DOS
+// message of each failure, and the fatal error that restores the terminal
+// before it writes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <functional>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/scripted.h"
+#include "tests/platform/temp_folder.h"
+
+namespace {
+
+// Says on standard error when the terminal is given back, so that a death
+// test can see the order of restore and message.
+class RestoreWitness : public ScriptedBackend {
+public:
+    void restore() override { write(STDERR_FILENO, "[restored]", 10); }
+};
+
+// Drops root's right to read anything, where the test runs as root.
+void become_ordinary_user() {
+    if (geteuid() == 0 && setuid(65534) != 0) _exit(99);
+}
+
+TEST(DosMessages, EveryCauseHasItsDosMessage) {
+    struct Case { int errno_value; const char* message; };
+    const Case cases[] = {
+        {ENOENT, "File not found"},       {ENOTDIR, "Path not found"},
+        {EACCES, "Permission denied"},    {EPERM, "Permission denied"},
+        {EROFS, "Permission denied"},     {EISDIR, "Path/File access error"},
+        {EINVAL, "Path/File access error"}, {ENOSPC, "Disk full"},
+        {EDQUOT, "Disk full"},            {ENXIO, "Disk not ready"},
+        {ENODEV, "Disk not ready"},       {ENOMEDIUM, "Disk not ready"},
+        {EIO, "Device I/O error"},        {0, "Path/File access error"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(dos_error_message(c.errno_value), c.message) << c.errno_value;
+}
+
+struct OpenFailure {
+    const char* name;
+    std::function<std::string(const TempFolder&)> target;  // gives the name to open
+    FileMode mode;
+    bool as_ordinary_user;
+    const char* message;
+};
+
+const OpenFailure OPEN_FAILURES[] = {
+    {"missing file", [](const TempFolder& t) { return t / "HALFLIFE.REG"; }, FileMode::INPUT, false,
+     "File not found"},
+    {"missing folder", [](const TempFolder& t) { return t / "nowhere/HALFLIFE.REG"; }, FileMode::INPUT,
+     false, "Path not found"},
+    {"missing folder on output", [](const TempFolder& t) { return t / "nowhere/x"; }, FileMode::OUTPUT,
+     false, "Path not found"},
+    {"file used as a folder", [](const TempFolder& t) { return t.write("plain", "x") + "/y"; },
+     FileMode::INPUT, false, "Path not found"},
+    {"folder read as a file", [](const TempFolder& t) { return t.path(); }, FileMode::INPUT, false,
+     "Path/File access error"},
+    {"folder written as a file", [](const TempFolder& t) { return t.path(); }, FileMode::OUTPUT, false,
+     "Path/File access error"},
+    {"unreadable file", [](const TempFolder& t) { return t.write("locked", "x", 0000); },
+     FileMode::INPUT, true, "Permission denied"},
+    {"read-only file written", [](const TempFolder& t) { return t.write("ro", "x", 0444); },
+     FileMode::APPEND, true, "Permission denied"},
+};
+
+void PrintTo(const OpenFailure& c, std::ostream* out) { *out << c.name; }
+
+class DosOpenFailure : public testing::TestWithParam<OpenFailure> {};
+
+TEST_P(DosOpenFailure, EndsWithTheFittingMessage) {
+    const OpenFailure& c = GetParam();
+    TempFolder folder;
+    chmod(folder.path().c_str(), 0755);
+    const std::string name = c.target(folder);
+    EXPECT_EXIT(
+        {
+            RestoreWitness machine;
+            if (c.as_ordinary_user) become_ordinary_user();
+            dos_open(name, c.mode);
+        },
+        testing::ExitedWithCode(1), std::string("^\\[restored\\]") + c.message + "\n$");
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, DosOpenFailure, testing::ValuesIn(OPEN_FAILURES));
+
+TEST(DosFiles, FullDiskIsReportedOnWrite) {
+    EXPECT_EXIT(
+        {
+            ScriptedBackend machine;
+            const int file = dos_open("/dev/full", FileMode::OUTPUT);
+            dos_write(file, "data\r\n");
+        },
+        testing::ExitedWithCode(1), "^Disk full\n$");
+}
+
+TEST(DosFiles, MisusedFileNumbersAreFatalNotCrashes) {
+    TempFolder folder;
+    const std::string out = folder / "out";
+    EXPECT_EXIT(dos_read_line(7), testing::ExitedWithCode(1), "^Bad file number\n$");
+    EXPECT_EXIT(dos_write(0, "x"), testing::ExitedWithCode(1), "^Bad file number\n$");
+    EXPECT_EXIT(dos_read_line(dos_open(out, FileMode::OUTPUT)), testing::ExitedWithCode(1),
+                "^Bad file mode\n$");
+    EXPECT_EXIT(dos_write(dos_open(folder.write("in", "x"), FileMode::INPUT), "x"),
+                testing::ExitedWithCode(1), "^Bad file mode\n$");
+    dos_close(12);  // closing what is not open is harmless
+}
+
+std::vector<std::string> read_all(const std::string& path, size_t keep) {
+    std::vector<std::string> lines;
+    const int file = dos_open(path, FileMode::INPUT);
+    while (!dos_eof(file)) lines.push_back(dos_read_line(file, keep));
+    EXPECT_EQ(dos_read_line(file, keep), "") << "reading at the end gives nothing";
+    dos_close(file);
+    return lines;
+}
+
+TEST(DosFiles, LinesAreReadUpToTheirEndAndCutToKeep) {
+    struct Case { const char* name; std::string bytes; size_t keep; std::vector<std::string> lines; };
+    const Case cases[] = {
+        {"CR LF lines", "REGEDIT4\r\n\r\nx\r\n", 4096, {"REGEDIT4", "", "x"}},
+        {"LF lines", "a\nb\n", 4096, {"a", "b"}},
+        {"no final line end", "a\r\nlast", 4096, {"a", "last"}},
+        {"empty file", "", 4096, {}},
+        {"NUL bytes are kept", std::string("x\0y\r\n\0\n", 7), 4096, {std::string("x\0y", 3), std::string(1, '\0')}},
+        {"a lone CR stays", "a\rb\n", 4096, {"a\rb"}},
+        {"CR at the very end", "abc\r", 4096, {"abc"}},
+        {"long line cut, rest dropped", "abcdef\r\nxy\r\n", 3, {"abc", "xy"}},
+        {"CR just past keep", "abc\r\nd\n", 3, {"abc", "d"}},
+        {"CR just inside keep", "ab\r\n", 3, {"ab"}},
+        {"keep 0", "abc\ndef", 0, {"", ""}},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) EXPECT_EQ(read_all(folder.write("lines", c.bytes), c.keep), c.lines) << c.name;
+}
+
+TEST(DosFiles, HugeLineIsStreamedAndCut) {
+    TempFolder folder;
+    std::string bytes(10 * 1024 * 1024, 'x');
+    bytes += "\r\n\"gamma\"=\"2.5\"\r\n";
+    EXPECT_EQ(read_all(folder.write("huge", bytes), 4096),
+              (std::vector<std::string>{std::string(4096, 'x'), "\"gamma\"=\"2.5\""}));
+    EXPECT_EQ(read_all(folder / "huge", SIZE_MAX).front().size(), 10u * 1024 * 1024);
+}
+
+TEST(DosFiles, OutputCreatesTruncatesAndAppendAppends) {
+    TempFolder folder;
+    const std::string path = folder.write("log", "old contents\r\n", 0600);
+    const mode_t old_mask = umask(0);
+    int file = dos_open(folder / "new", FileMode::OUTPUT);
+    umask(old_mask);
+    dos_close(file);
+    struct stat info;
+    ASSERT_EQ(stat((folder / "new").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+
+    file = dos_open(path, FileMode::OUTPUT);
+    dos_write(file, "one\r\n");
+    dos_close(file);
+    file = dos_open(path, FileMode::APPEND);
+    dos_write(file, "two\r\n");
+    dos_write(file, "");
+    dos_close(file);
+    EXPECT_EQ(folder.read("log"), "one\r\ntwo\r\n");
+}
+
+TEST(DosFiles, ManyFilesOpenAtOnceEndWithAMessage) {
+    TempFolder folder;
+    const std::string path = folder.write("f", "x");
+    EXPECT_EXIT(
+        {
+            for (int i = 0; i < 1000; ++i) dos_open(path, FileMode::INPUT);
+        },
+        testing::ExitedWithCode(1), "^Too many files\n$");
+}
+
+TEST(DosServices, CommandTailJoinsArgumentsWithSingleBlanks) {
+    struct Case { std::vector<std::string> argv; const char* tail; };
+    const Case cases[] = {
+        {{"lumvex"}, ""},
+        {{"lumvex", "x"}, "x"},
+        {{"lumvex", "a", "b c", ""}, "a b c "},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv;
+        for (const std::string& arg : c.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        dos_set_arguments(static_cast<int>(c.argv.size()), argv.data());
+        EXPECT_EQ(dos_command_tail(), c.tail);
+    }
+}
+
+TEST(DosServices, CurrentDirectoryIsAbsoluteOrDotWhenGone) {
+    const std::string before = dos_current_directory();
+    TempFolder folder;
+    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    EXPECT_EQ(dos_current_directory(), std::filesystem::canonical(folder.path()).string());
+    ASSERT_EQ(chdir("/"), 0);
+    EXPECT_EQ(dos_current_directory(), "/");
+    const std::string doomed = folder / "doomed";
+    ASSERT_EQ(mkdir(doomed.c_str(), 0755), 0);
+    ASSERT_EQ(chdir(doomed.c_str()), 0);
+    ASSERT_EQ(rmdir(doomed.c_str()), 0);
+    EXPECT_EQ(dos_current_directory(), ".");
+    ASSERT_EQ(chdir(before.c_str()), 0);
+}
+
+TEST(DosServices, NormalEndRestoresAndExitsWithTheStatus) {
+    EXPECT_EXIT(
+        {
+            RestoreWitness machine;
+            platform_exit(0);
+        },
+        testing::ExitedWithCode(0), "^\\[restored\\]$");
+    EXPECT_EXIT(
+        {
+            RestoreWitness machine;
+            platform_exit(3);
+        },
+        testing::ExitedWithCode(3), "");
+}
+
+}  // namespace
