@@ -134,18 +134,8 @@ void window_open(int16_t handle, int16_t& row1, int16_t& col1, int16_t& row2, in
     // The window below must not leave its shadow in what this one saves.
     if (window_count > 0 && casts_shadow(window_stack[window_count])) window_shadow_remove();
     WindowRecord& w = window_table[handle];
-    w.handle = handle;
-    w.row1 = row1;
-    w.col1 = col1;
-    w.row2 = row2;
-    w.col2 = col2;
-    w.cursor_row = w.cursor_col = 1;
-    w.highlight_fore = highlight_fore;
-    w.text_fore = text_fore;
-    w.text_back = text_back;
-    w.window_fore = window_fore;
-    w.window_back = window_back;
-    w.style = style;
+    w = WindowRecord{handle, row1, col1, row2, col2, 1, 1, highlight_fore, text_fore, text_back,
+                     window_fore, window_back, style, {}};
     fixed_text_store(w.title, TITLE_LENGTH, title);
     window_save_background(handle);
     screen_box(row1 - 1, col1 - 1, row2 + 1, col2 + 1, window_fore, window_back, border_string, 1);
