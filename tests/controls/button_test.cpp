@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "controls/edit_field.h"
 #include "controls_fixture.h"
+#include "platform/mouse_driver.h"
 
 namespace {
 
@@ -449,3 +451,45 @@ TEST_F(ControlsTest, LabelPastTheEdgeShowsItsVisiblePart) {
 }
 
 }  // namespace
+
+// With a mouse, every drawing path hides the pointer and shows it again.
+class ControlsWithMouse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mouse_module_reset();
+        tables_dimension();
+        window_init();
+        mouse_reset();
+        mouse_show();
+    }
+    ScriptedBackend machine{true};
+};
+
+TEST_F(ControlsWithMouse, PointerIsShownAgainAfterEveryOperation) {
+    struct Step {
+        const char* name;
+        void (*run)();
+    };
+    const Step steps[] = {
+        {"open dialog", [] { open_dialog_window(); }},
+        {"open push button", [] { button_open(1, PUSH_FOCUS, "Go", 2, 2, 0, 0, BUTTON_PUSH); }},
+        {"open option", [] { button_open(2, 2, "Red", 4, 2, 0, 0, BUTTON_OPTION); }},
+        {"open area", [] { button_open(3, 0, "", 4, 2, 6, 9, BUTTON_PRESS_AREA); }},
+        {"open scroll bar", [] { button_open(4, 1, "", 2, 30, 9, 30, BUTTON_VSCROLL); }},
+        {"move thumb", [] { button_set_state(4, 5); }},
+        {"set state", [] { button_set_state(1, PUSH_PRESSED); }},
+        {"toggle", [] { button_toggle(2); }},
+        {"refused button", [] { button_open(5, 9, "Go", 2, 2, 0, 0, BUTTON_PUSH); }},
+        {"close button", [] { button_close(1); }},
+        {"open labelled field", [] { edit_field_open_labelled(1, "Gamma", "1.0", 12, 2, 15, 1, 6, 5); }},
+        {"close all fields", [] { edit_field_close(0); }},
+        {"close all buttons", [] { button_close(0); }},
+        {"open sizable window", [] { open_alert_window(2, 1); }},
+        {"refused field", [] { edit_field_open(1, "1.0", 2, 2, 15, 1, 6, 5); }},
+    };
+    ASSERT_EQ(mouse_driver_show_counter(), 0);
+    for (const Step& step : steps) {
+        step.run();
+        EXPECT_EQ(mouse_driver_show_counter(), 0) << step.name;
+    }
+}
