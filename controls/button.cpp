@@ -52,7 +52,9 @@ bool window_is_current() { return current_window >= 1 && current_window <= MAX_W
 
 int16_t saturate(int value) { return static_cast<int16_t>(std::clamp(value, INT16_MIN, INT16_MAX)); }
 
-// A scroll bar's thumb goes into 1..track length; other kinds keep their state.
+// A scroll bar's thumb is raised to 1, then lowered to the track's length (a
+// bar without a track thus ends up at or before its first arrow); other kinds
+// keep their state.
 int16_t state_in_track(int16_t kind, int16_t state, int16_t row1, int16_t col1, int16_t row2, int16_t col2) {
     int track;
     if (kind == BUTTON_VSCROLL) {
