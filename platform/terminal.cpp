@@ -148,7 +148,8 @@ void TerminalBackend::start(int fd, const char* term) {
     nonl();
     typeahead(-1);  // never cut a screen update short because input waits
     leaveok(stdscr, FALSE);
-    if (has_colors()) {
+    const char* no_color = std::getenv("NO_COLOR");
+    if (has_colors() && !(no_color && *no_color)) {
         start_color();
         colors_ = COLORS >= 8;
     }
@@ -227,8 +228,11 @@ void TerminalBackend::draw_cell(int row, int col, VideoCell cell) {
         pair = pair_for(color.fore, color.back);
         if (color.bold) attributes |= A_BOLD;
     } else {
-        if ((cell.attribute & 0x70) != 0) attributes |= A_REVERSE;  // any background shows as reverse
-        if ((cell.attribute & 0x08) != 0) attributes |= A_BOLD;
+        MonochromeLook look = terminal_monochrome(cell.attribute);
+        if (look.reverse) attributes |= A_REVERSE;
+        if (look.bold) attributes |= A_BOLD;
+        if (look.dim) attributes |= A_DIM;
+        if (look.underline) attributes |= A_UNDERLINE;
     }
     wchar_t text[2] = {0, 0};
     if (utf8_) {

@@ -98,3 +98,10 @@ TerminalColor terminal_color(uint8_t attribute, int colors) {
     }
     return color;
 }
+
+MonochromeLook terminal_monochrome(uint8_t attribute) {
+    int fore = attribute & 15;
+    int back = attribute >> 4;
+    bool cyan = (back & 7) == 3;
+    return {back == 7 || cyan || back >= 8, fore >= 9, fore == 8, cyan};
+}

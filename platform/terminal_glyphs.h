@@ -30,3 +30,17 @@ struct TerminalColor {
     bool bold;
 };
 TerminalColor terminal_color(uint8_t attribute, int colors);
+
+// A PC attribute on a terminal without colours (or with NO_COLOR set): light
+// backgrounds (grey, cyan, any bright one) are reverse video, cyan also
+// underlined, bright foregrounds bold and dark grey dim. So the dialog (black
+// on grey), its fields (black on cyan), the focused button's white brackets,
+// a pressed button (grey on black), a red box and its pressed button (red on
+// bright white), the title and the shadow (dark grey) all stay apart.
+struct MonochromeLook {
+    bool reverse;
+    bool bold;
+    bool dim;
+    bool underline;
+};
+MonochromeLook terminal_monochrome(uint8_t attribute);

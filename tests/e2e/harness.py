@@ -30,6 +30,7 @@ Terminal(argv, rows=25, cols=80, env=None, cwd=None)
   .cell(row, col)  Cell(char, fg, bg, bold, reverse); colours are "default", "black",
                    "red", "green", "brown", "blue", "magenta", "cyan", "white" and the
                    bright forms "brightred" ..., or a hex "rrggbb" for other colours
+  .style(row, col) the whole pyte Char of a cell (also italics, underscore, strikethrough)
   .cursor()        (row, col, visible)
   .send(data)      writes keys (str is encoded as UTF-8)
   .press(row, col, button=0) / .release(...) / .drag(...) / .click(...)
@@ -237,6 +238,9 @@ class Terminal:
         c = self.screen.buffer[row - 1][col - 1]
         return Cell(c.data, c.fg, c.bg, c.bold, c.reverse)
 
+    def style(self, row, col):
+        return self.screen.buffer[row - 1][col - 1]
+
     def cursor(self):
         c = self.screen.cursor
         return (c.y + 1, c.x + 1, not c.hidden)
@@ -244,6 +248,8 @@ class Terminal:
     # Writing -------------------------------------------------------------
 
     def send(self, data):
+        if self.fd is None:
+            raise AssertionError("the program has ended; screen:\n%s" % self.text())
         if isinstance(data, str):
             data = data.encode("utf-8")
         os.write(self.fd, data)

@@ -95,3 +95,38 @@ TEST(TerminalGlyphs, PcColoursOnTheTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+bool same_look(MonochromeLook a, MonochromeLook b) {
+    return a.reverse == b.reverse && a.bold == b.bold && a.dim == b.dim && a.underline == b.underline;
+}
+
+// Without colours the dialog's looks must still differ where the colours did.
+TEST(TerminalGlyphs, MonochromeKeepsTheDialogsDistinctions) {
+    const uint8_t DIALOG = 0x70, FOCUS_BRACKET = 0x7F, PRESSED = 0x07, FIELD = 0x30,
+                  TITLE = 0x4F, BOX_FRAME = 0x47, BOX_PRESSED = 0xF4, SHADOW = 0x08;
+    const struct {
+        const char* what;
+        uint8_t a, b;
+    } pairs[] = {
+        {"dialog / focused button bracket", DIALOG, FOCUS_BRACKET},
+        {"dialog / pressed button", DIALOG, PRESSED},
+        {"dialog / field", DIALOG, FIELD},
+        {"field / pressed button", FIELD, PRESSED},
+        {"dialog / title", DIALOG, TITLE},
+        {"dialog / box", DIALOG, BOX_FRAME},
+        {"box text / box's pressed button", TITLE, BOX_PRESSED},
+        {"box frame / box text", BOX_FRAME, TITLE},
+        {"dialog / shadow", DIALOG, SHADOW},
+        {"pressed button / shadow", PRESSED, SHADOW},
+    };
+    for (const auto& pair : pairs)
+        EXPECT_FALSE(same_look(terminal_monochrome(pair.a), terminal_monochrome(pair.b))) << pair.what;
+    MonochromeLook field = terminal_monochrome(FIELD);
+    EXPECT_TRUE(field.reverse && field.underline && !field.bold);
+    MonochromeLook plain = terminal_monochrome(0x07);
+    EXPECT_TRUE(!plain.reverse && !plain.bold && !plain.dim && !plain.underline);
+}
+
+}  // namespace
