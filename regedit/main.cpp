@@ -1,6 +1,8 @@
-#include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
-    std::fputs("regedit: not built yet\n", stderr);
-    return 2;
+#include "regedit/command.h"
+
+int main(int argc, char** argv) {
+    return regedit::regedit_main(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -1,0 +1,133 @@
+#include "regedit/command.h"
+
+#include <cstdio>
+
+#include "regedit/export_file.h"
+#include "regedit/import_file.h"
+#include "regedit/store.h"
+#include "regedit/tree.h"
+
+namespace regedit {
+
+namespace {
+
+constexpr const char* USAGE =
+    "usage: regedit [/s] FILE...          merge registry files into the registry\n"
+    "       regedit [/s] /e FILE \"KEY\"    export KEY and its subkeys to FILE\n"
+    "KEY is HKEY_CURRENT_USER\\... or HKCU\\...; switches may be written with - too.\n";
+
+void say(const std::string& message) {
+    std::fprintf(stderr, "regedit: %s\n", message.c_str());
+}
+
+int usage() {
+    std::fputs(USAGE, stderr);
+    return 2;
+}
+
+// The arguments are code page 437 text, like the files.
+std::u16string from_cp437(const std::string& text) {
+    std::u16string out;
+    for (char c : text) out += cp437_to_unicode(static_cast<uint8_t>(c));
+    return out;
+}
+
+int export_key(const std::string& file, const std::string& key_text) {
+    std::u16string given = from_cp437(key_text);
+    KeyPath path;
+    std::string error;
+    if (!parse_key_name(given, path, error)) {
+        say(error + "; nothing was exported");
+        return 1;
+    }
+    RegistryPlace place = registry_place();
+    if (wine_server_running(folder_of(place.path))) {
+        say("warning: a Wine server is running for " + folder_of(place.path) +
+            "; the exported values may be older than Wine's");
+    }
+    std::string hive;
+    bool missing = false;
+    if (!read_whole_file(place.path, hive, missing, error) && !missing) {
+        say(error + "; nothing was exported");
+        return 1;
+    }
+    TreeKey tree;
+    bool found = false;
+    if (!missing && !tree_from_hive(hive, path, tree, found, error)) {
+        say("the registry file " + place.path + " cannot be parsed: " + error +
+            "; nothing was exported");
+        return 1;
+    }
+    std::string out(EXPORT_HEADER);
+    size_t lossy = found ? export_regedit4(tree, given, out) : 0;
+    if (!write_whole_file(file, out, error)) {
+        say(error);
+        return 1;
+    }
+    if (lossy > 0) {
+        say("warning: " + std::to_string(lossy) +
+            " names or values hold characters that code page 437 lacks; they were written "
+            "with \"?\" or as hex bytes");
+    }
+    if (!found) {
+        say("the key \"" + key_text + "\" does not exist in " + place.path + "; " + file +
+            " holds only the header");
+        return 1;
+    }
+    return 0;
+}
+
+int import_files(const std::vector<std::string>& files) {
+    std::vector<ImportOp> all;
+    for (const std::string& file : files) {
+        std::string bytes, error;
+        bool missing = false;
+        if (!read_whole_file(file, bytes, missing, error)) {
+            say(error + "; nothing was imported");
+            return 1;
+        }
+        std::vector<ImportOp> ops;
+        if (!parse_import(bytes, ops, error)) {
+            say(file + ": " + error + "; nothing was imported");
+            return 1;
+        }
+        all.insert(all.end(), ops.begin(), ops.end());
+    }
+    std::string error;
+    if (!import_into_registry(registry_place(), all, error)) {
+        say(error + "; nothing was imported");
+        return 1;
+    }
+    return 0;
+}
+
+// "/x" or "-x": the letter in lower case, or 0 for anything else.
+char switch_letter(const std::string& arg) {
+    if (arg.size() != 2 || (arg[0] != '/' && arg[0] != '-')) return 0;
+    char c = arg[1];
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+int regedit_main(const std::vector<std::string>& args) {
+    bool exporting = false;
+    std::vector<std::string> operands;
+    for (const std::string& arg : args) {
+        char letter = switch_letter(arg);
+        if (letter == 'e') {
+            if (exporting) return usage();
+            exporting = true;
+        } else if (letter == 's') {
+            continue;
+        } else if (letter != 0 || (!arg.empty() && arg[0] == '-')) {
+            return usage();
+        } else {
+            operands.push_back(arg);
+        }
+    }
+    if (exporting) return operands.size() == 2 ? export_key(operands[0], operands[1]) : usage();
+    return operands.empty() ? usage() : import_files(operands);
+}
+
+}  // namespace regedit

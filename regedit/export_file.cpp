@@ -1,0 +1,123 @@
+#include "regedit/export_file.h"
+
+#include <cstdio>
+
+namespace regedit {
+
+namespace {
+
+class Writer {
+public:
+    explicit Writer(std::string& out) : out_(out) {}
+
+    size_t lossy() const { return lossy_; }
+
+    void key(const TreeKey& key, const std::u16string& header) {
+        out_ += '[';
+        text(header, false);
+        out_ += "]\r\n";
+        for (const RegValue& value : key.values) this->value(value);
+        out_ += "\r\n";
+        for (const TreeKey& sub : key.subkeys) this->key(sub, header + u'\\' + sub.name);
+    }
+
+private:
+    // Code page 437 text; `quoted` escapes it for use between double quotes.
+    void text(std::u16string_view s, bool quoted) {
+        for (char16_t c : s) {
+            if (quoted) {
+                const char* escape = c == u'\\' ? "\\\\" : c == u'"' ? "\\\"" : c == u'\n' ? "\\n"
+                                   : c == u'\r' ? "\\r" : c == 0 ? "\\0" : nullptr;
+                if (escape != nullptr) {
+                    out_ += escape;
+                    continue;
+                }
+            }
+            int byte = cp437_from_unicode(c);
+            if (byte < 0 || (!quoted && c == u'\n')) {
+                ++lossy_;
+                byte = '?';
+            }
+            out_ += static_cast<char>(byte);
+        }
+    }
+
+    void value(const RegValue& value) {
+        size_t line_start = out_.size();
+        if (value.name.empty()) {
+            out_ += '@';
+        } else {
+            out_ += '"';
+            text(value.name, true);
+            out_ += '"';
+        }
+        out_ += '=';
+        std::u16string string;
+        if (value.type == REG_SZ && string_from_data(value.data, string)) {
+            out_ += '"';
+            text(string, true);
+            out_ += "\"\r\n";
+        } else if (value.type == REG_DWORD && value.data.size() == 4) {
+            uint32_t number = 0;
+            for (int i = 3; i >= 0; --i) number = number << 8 | static_cast<uint8_t>(value.data[i]);
+            char buffer[20];
+            std::snprintf(buffer, sizeof buffer, "dword:%08x\r\n", number);
+            out_ += buffer;
+        } else {
+            hex(value, line_start);
+        }
+    }
+
+    // String types keep code page 437 bytes in this format, other types raw bytes.
+    void hex(const RegValue& value, size_t line_start) {
+        std::string bytes = value.data;
+        bool string_type = value.type == REG_SZ || value.type == REG_EXPAND_SZ ||
+                           value.type == REG_MULTI_SZ;
+        if (string_type) bytes = string_bytes(value.data);
+        char buffer[20];
+        if (value.type == REG_BINARY) std::snprintf(buffer, sizeof buffer, "hex:");
+        else std::snprintf(buffer, sizeof buffer, "hex(%x):", value.type);
+        out_ += buffer;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            std::snprintf(buffer, sizeof buffer, "%02x", static_cast<uint8_t>(bytes[i]));
+            out_ += buffer;
+            if (i + 1 == bytes.size()) break;
+            out_ += ',';
+            if (out_.size() - line_start > 75) {
+                out_ += "\\\r\n  ";
+                line_start = out_.size() - 2;
+            }
+        }
+        out_ += "\r\n";
+    }
+
+    std::string string_bytes(const std::string& data) {
+        if (data.size() % 2 != 0) {
+            ++lossy_;
+            return data;
+        }
+        std::string bytes;
+        for (char16_t c : utf16_from_data(data)) {
+            int byte = cp437_from_unicode(c);
+            if (byte < 0) {
+                ++lossy_;
+                return data;
+            }
+            bytes += static_cast<char>(byte);
+        }
+        return bytes;
+    }
+
+    std::string& out_;
+    size_t lossy_ = 0;
+};
+
+}  // namespace
+
+size_t export_regedit4(const TreeKey& key, std::u16string_view given_name, std::string& out) {
+    Writer writer(out);
+    writer.key(key, std::u16string(given_name));
+    return writer.lossy();
+}
+
+}  // namespace regedit

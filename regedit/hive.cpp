@@ -1,0 +1,327 @@
+#include "regedit/hive.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace regedit {
+
+namespace {
+
+constexpr uint64_t TICKS_PER_SECOND = 10000000;
+constexpr uint64_t SECONDS_1601_TO_1970 = 11644473600;
+
+// C escapes Wine uses for control characters; '.' where it writes octal.
+constexpr char CONTROL_ESCAPES[33] = ".......abtnvfr.............e....";
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+bool starts_with(std::string_view text, size_t pos, std::string_view word) {
+    return text.compare(pos, word.size(), word) == 0;
+}
+
+// Reads up to `max_digits` hex digits at `pos`; false when there is none.
+bool read_hex(std::string_view text, size_t& pos, int max_digits, uint32_t& number) {
+    number = 0;
+    int count = 0;
+    while (pos < text.size() && count < max_digits && hex_digit(text[pos]) >= 0) {
+        number = number << 4 | static_cast<uint32_t>(hex_digit(text[pos++]));
+        ++count;
+    }
+    return count > 0;
+}
+
+// True when only blanks and a carriage return are left before the line's end.
+bool rest_is_blank(std::string_view text, size_t pos) {
+    while (pos < text.size() && (is_blank(text[pos]) || text[pos] == '\r')) ++pos;
+    return pos >= text.size() || text[pos] == '\n';
+}
+
+void append_hex(std::string& out, const char* format, uint64_t number) {
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, format, static_cast<unsigned long long>(number));
+    out += buffer;
+}
+
+bool is_string_type(uint32_t type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+}  // namespace
+
+bool hive_unescape(std::string_view text, size_t& pos, char stop, std::u16string& out) {
+    out.clear();
+    while (pos < text.size()) {
+        char c = text[pos++];
+        if (c == '\n') return false;
+        if (c == stop) return true;
+        if (c != '\\') {
+            out += static_cast<char16_t>(static_cast<uint8_t>(c));
+            continue;
+        }
+        if (pos >= text.size() || text[pos] == '\n') return false;
+        char e = text[pos++];
+        const char* known = "abefnrtv";
+        const char16_t codes[] = {7, 8, 27, 12, 10, 13, 9, 11};
+        uint32_t number = 0;
+        if (e == 'x') {
+            if (!read_hex(text, pos, 4, number)) return false;
+            out += static_cast<char16_t>(number);
+        } else if (e >= '0' && e <= '7') {
+            number = static_cast<uint32_t>(e - '0');
+            for (int i = 0; i < 2 && pos < text.size() && text[pos] >= '0' && text[pos] <= '7'; ++i) {
+                number = number * 8 + static_cast<uint32_t>(text[pos++] - '0');
+            }
+            out += static_cast<char16_t>(number);
+        } else if (const char* hit = std::char_traits<char>::find(known, 8, e)) {
+            out += codes[hit - known];
+        } else {
+            out += static_cast<char16_t>(static_cast<uint8_t>(e));
+        }
+    }
+    return false;
+}
+
+void hive_escape(std::u16string_view text, char quote, std::string& out) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        char16_t next = i + 1 < text.size() ? text[i + 1] : 0xFFFF;
+        if (c > 127) {
+            bool digit_follows = next < 128 && hex_digit(static_cast<char>(next)) >= 0;
+            append_hex(out, digit_follows ? "\\x%04llx" : "\\x%llx", c);
+        } else if (c < 32) {
+            if (CONTROL_ESCAPES[c] != '.') {
+                out += '\\';
+                out += CONTROL_ESCAPES[c];
+            } else {
+                bool digit_follows = next >= u'0' && next <= u'7';
+                append_hex(out, digit_follows ? "\\%03llo" : "\\%llo", c);
+            }
+        } else {
+            if (c == u'\\' || c == quote || (quote == ']' && c == u'[')) out += '\\';
+            out += static_cast<char>(c);
+        }
+    }
+}
+
+std::string hive_seconds(uint64_t filetime) {
+    std::string out = " ";
+    append_hex(out, "%llu", filetime / TICKS_PER_SECOND - SECONDS_1601_TO_1970);
+    return out;
+}
+
+void hive_write_time_line(uint64_t filetime, std::string& out) {
+    out += "#time=";
+    append_hex(out, "%llx", filetime >> 32);
+    append_hex(out, "%08llx", filetime & 0xFFFFFFFF);
+    out += '\n';
+}
+
+void hive_write_key_lines(const KeyPath& path, uint64_t filetime, std::string& out) {
+    out += '[';
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (i > 0) out += "\\\\";
+        hive_escape(path[i], ']', out);
+    }
+    out += ']';
+    out += hive_seconds(filetime);
+    out += '\n';
+    hive_write_time_line(filetime, out);
+}
+
+void hive_write_value(const RegValue& value, std::string& out) {
+    size_t line_start = out.size();
+    if (value.name.empty()) {
+        out += "@=";
+    } else {
+        out += '"';
+        hive_escape(value.name, '"', out);
+        out += "\"=";
+    }
+    std::u16string text;
+    if (is_string_type(value.type) && string_from_data(value.data, text)) {
+        if (value.type != REG_SZ) append_hex(out, "str(%llx):", value.type);
+        out += '"';
+        hive_escape(text, '"', out);
+        out += "\"\n";
+        return;
+    }
+    if (value.type == REG_DWORD && value.data.size() == 4) {
+        uint32_t number = 0;
+        for (int i = 3; i >= 0; --i) number = number << 8 | static_cast<uint8_t>(value.data[i]);
+        append_hex(out, "dword:%08llx\n", number);
+        return;
+    }
+    if (value.type == REG_BINARY) out += "hex:";
+    else append_hex(out, "hex(%llx):", value.type);
+    size_t count = out.size() - line_start;
+    for (size_t i = 0; i < value.data.size(); ++i) {
+        append_hex(out, "%02llx", static_cast<uint8_t>(value.data[i]));
+        count += 2;
+        if (i + 1 < value.data.size()) {
+            out += ',';
+            if (++count > 76) {
+                out += "\\\n  ";
+                count = 2;
+            }
+        }
+    }
+    out += '\n';
+}
+
+uint64_t hive_now() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (static_cast<uint64_t>(now.tv_sec) + SECONDS_1601_TO_1970) * TICKS_PER_SECOND +
+           static_cast<uint64_t>(now.tv_nsec) / 100;
+}
+
+HiveReader::HiveReader(std::string_view text) : text_(text) {}
+
+HiveReader::HiveReader(std::string_view text, size_t start)
+    : text_(text), pos_(start), line_number_(start > 0 ? 1 : 0) {}
+
+bool HiveReader::fail(const std::string& what) {
+    error_ = "line " + std::to_string(line_number_) + ": " + what;
+    return false;
+}
+
+size_t HiveReader::line_end(size_t from) const {
+    size_t end = text_.find('\n', from);
+    return end == std::string_view::npos ? text_.size() : end + 1;
+}
+
+bool HiveReader::next(HiveLine& line) {
+    if (failed() || pos_ >= text_.size()) return false;
+    size_t start = pos_;
+    ++line_number_;
+    line.begin = start;
+    line.kind = HiveLineKind::Other;
+    if (line_number_ == 1) {
+        size_t end = line_end(start);
+        std::string_view first = text_.substr(start, end - start);
+        while (!first.empty() && (first.back() == '\n' || first.back() == '\r')) first.remove_suffix(1);
+        if (first != HIVE_SIGNATURE) {
+            return fail("not a Wine registry file (the first line is not \"" +
+                        std::string(HIVE_SIGNATURE) + "\")");
+        }
+        pos_ = line.end = end;
+        return true;
+    }
+    size_t p = start;
+    while (p < text_.size() && is_blank(text_[p])) ++p;
+    char c = p < text_.size() ? text_[p] : '\n';
+    if (c == '[') {
+        line.kind = HiveLineKind::Section;
+        if (!read_section(p)) return false;
+    } else if (c == '@' || c == '"') {
+        if (!in_section_) return fail("a value outside a key");
+        line.kind = HiveLineKind::Value;
+        if (!read_value(p)) return false;
+    } else if (c == '#' || c == ';' || c == '\n' || c == '\r') {
+        if (in_section_ && starts_with(text_, p, "#time=")) line.kind = HiveLineKind::Time;
+        pos_ = line_end(p);
+    } else {
+        return fail("unrecognized line");
+    }
+    line.end = pos_;
+    return true;
+}
+
+bool HiveReader::read_section(size_t p) {
+    ++p;
+    if (!hive_unescape(text_, p, ']', scratch_)) return fail("bad key name");
+    name_end_ = p;
+    // Components are reused from the previous section to spare allocations.
+    size_t count = 0;
+    std::u16string_view rest = scratch_;
+    while (!scratch_.empty()) {
+        size_t end = rest.find(u'\\');
+        std::u16string_view part = rest.substr(0, end);
+        if (part.empty()) return fail("empty component in key name");
+        if (count < path_.size()) path_[count].assign(part);
+        else path_.emplace_back(part);
+        ++count;
+        if (end == std::u16string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    path_.resize(count);
+    while (p < text_.size() && is_blank(text_[p])) ++p;
+    while (p < text_.size() && text_[p] >= '0' && text_[p] <= '9') ++p;
+    if (!rest_is_blank(text_, p)) return fail("unexpected text after the key name");
+    in_section_ = true;
+    pos_ = line_end(p);
+    return true;
+}
+
+bool HiveReader::read_value(size_t p) {
+    value_.name.clear();
+    if (text_[p++] == '"' && !hive_unescape(text_, p, '"', value_.name)) {
+        return fail("bad value name");
+    }
+    if (p >= text_.size() || text_[p] != '=') return fail("missing = after the value name");
+    ++p;
+    value_.data.clear();
+    if (starts_with(text_, p, "str(")) {
+        p += 4;
+        if (!read_hex(text_, p, 8, value_.type) || !starts_with(text_, p, "):\"")) {
+            return fail("bad str(N): type");
+        }
+        p += 2;
+    } else {
+        value_.type = REG_SZ;
+    }
+    if (p < text_.size() && text_[p] == '"') {
+        ++p;
+        if (!hive_unescape(text_, p, '"', scratch_)) return fail("bad string value");
+        for (char16_t unit : scratch_) {
+            value_.data += static_cast<char>(unit & 0xFF);
+            value_.data += static_cast<char>(unit >> 8);
+        }
+        value_.data.append(2, '\0');
+    } else if (starts_with(text_, p, "dword:")) {
+        p += 6;
+        uint32_t number = 0;
+        if (!read_hex(text_, p, 8, number)) return fail("bad dword value");
+        value_.type = REG_DWORD;
+        for (int i = 0; i < 4; ++i) value_.data += static_cast<char>(number >> (8 * i));
+    } else if (starts_with(text_, p, "hex")) {
+        p += 3;
+        value_.type = REG_BINARY;
+        if (p < text_.size() && text_[p] == '(') {
+            ++p;
+            if (!read_hex(text_, p, 8, value_.type) || p >= text_.size() || text_[p] != ')') {
+                return fail("bad hex(N): type");
+            }
+            ++p;
+        }
+        if (p >= text_.size() || text_[p] != ':') return fail("missing : after hex");
+        ++p;
+        for (;;) {
+            while (p < text_.size() && is_blank(text_[p])) ++p;
+            if (p < text_.size() && text_[p] == '\\' && rest_is_blank(text_, p + 1)) {
+                p = line_end(p);
+                ++line_number_;
+                if (p >= text_.size()) return fail("the file ends after a \\ continuation");
+                continue;
+            }
+            uint32_t byte = 0;
+            if (!read_hex(text_, p, 2, byte)) break;
+            value_.data += static_cast<char>(byte);
+            if (p < text_.size() && text_[p] == ',') ++p;
+        }
+    } else {
+        return fail("unknown value type");
+    }
+    if (!rest_is_blank(text_, p)) return fail("unexpected text after the value");
+    pos_ = line_end(p);
+    return true;
+}
+
+}  // namespace regedit

@@ -1,0 +1,456 @@
+#include "regedit/merge.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "regedit/hive.h"
+
+namespace regedit {
+
+namespace {
+
+constexpr uint64_t HASH_START = 1469598103934665603ULL;
+constexpr uint64_t HASH_PRIME = 1099511628211ULL;
+
+// Hash of a path extended by one component, blind to case like the lookups.
+uint64_t extend_hash(uint64_t hash, std::u16string_view part) {
+    for (char16_t c : part) hash = (hash ^ fold_upper(c)) * HASH_PRIME;
+    return (hash ^ 0x10000) * HASH_PRIME;
+}
+
+struct Edit {
+    RegValue value;
+    bool remove = false;
+};
+
+// A key that the import names, or an ancestor of one.
+struct Node {
+    std::u16string name;  // as the import (re)created it
+    int parent = -1;
+    size_t depth = 0;
+    uint64_t hash = HASH_START;
+    bool wipe = false;     // its original subtree is deleted
+    bool created = false;  // the import creates or writes it (after any wipe)
+    bool rename = false;   // the next creating import gives it its name
+    std::vector<Edit> edits;
+    // What the registry file holds for it.
+    long section = -1;           // its first section
+    size_t below = 0;            // sections below it
+    size_t surviving_below = 0;  // of those, the ones no deletion removes
+    bool has_stored = false;
+    std::u16string stored;  // its name as the file writes it
+    // Worked out from its subkeys.
+    bool touched = false;
+    bool child_exists = false;
+    bool child_text = false;
+};
+
+class Plan {
+public:
+    Plan() { nodes_.push_back(Node{}); }
+
+    void apply(const ImportOp& op) {
+        bool creating = op.kind != OpKind::DeleteKey;
+        int n = ensure(op.path, creating);
+        if (op.kind == OpKind::DeleteKey) {
+            for (size_t m = 0; m < nodes_.size(); ++m) {
+                if (!is_at_or_below(static_cast<int>(m), n)) continue;
+                Node& node = nodes_[m];
+                node.wipe = node.created = false;
+                node.rename = true;
+                node.edits.clear();
+            }
+            nodes_[n].wipe = true;
+            return;
+        }
+        Node& node = nodes_[n];
+        node.created = true;
+        if (op.kind == OpKind::CreateKey) return;
+        std::erase_if(node.edits, [&](const Edit& e) { return same_name(e.value.name, op.value.name); });
+        node.edits.push_back(Edit{op.value, op.kind == OpKind::DeleteValue});
+    }
+
+    // Notes what a section of the file means for the nodes along its path.
+    void see_section(const KeyPath& path, size_t index) {
+        int current = 0;
+        chain_.clear();
+        chain_.push_back(0);
+        for (const std::u16string& part : path) {
+            int child = find_child(current, part);
+            if (child < 0) break;
+            current = child;
+            chain_.push_back(child);
+        }
+        bool full = chain_.size() == path.size() + 1;
+        bool dropped = false;
+        for (int c : chain_) dropped = dropped || nodes_[c].wipe;
+        bool ancestors_wiped = false;
+        for (size_t i = 0; i < chain_.size(); ++i) {
+            Node& node = nodes_[chain_[i]];
+            ancestors_wiped = ancestors_wiped || node.wipe;
+            if (!ancestors_wiped && !node.has_stored && i > 0) {
+                node.has_stored = true;
+                node.stored = path[i - 1];
+            }
+            if (full && i + 1 == chain_.size()) {
+                if (node.section < 0) node.section = static_cast<long>(index);
+            } else {
+                ++node.below;
+                if (!dropped) ++node.surviving_below;
+            }
+        }
+        if (dropped) dropped_.push_back(index);
+    }
+
+    const std::vector<size_t>& dropped() const { return dropped_; }
+
+    // A key with no section of its own that must get one.
+    struct NewKey {
+        KeyPath path;
+        std::vector<RegValue> values;
+    };
+    struct Rewrite {
+        size_t section;
+        const std::vector<Edit>* edits;
+        bool touched;
+    };
+
+    void resolve(std::vector<NewKey>& new_keys, std::vector<Rewrite>& rewrites) {
+        std::vector<int> order(nodes_.size());
+        std::vector<KeyPath> paths(nodes_.size());
+        for (size_t i = 0; i < nodes_.size(); ++i) {
+            order[i] = static_cast<int>(i);
+            paths[i] = path_of(static_cast<int>(i), false);
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return compare_paths(paths[a], paths[b]) < 0; });
+        // Subkeys come after their key in this order, so walk it backwards.
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            resolve_node(*it, new_keys, rewrites);
+        }
+        std::reverse(new_keys.begin(), new_keys.end());
+    }
+
+private:
+    void resolve_node(int n, std::vector<NewKey>& new_keys, std::vector<Rewrite>& rewrites) {
+        Node& node = nodes_[n];
+        bool is_root = n == 0;
+        bool wiped = effectively_wiped(n);
+        bool existed = (node.section >= 0 || node.below > 0 || is_root) && !wiped;
+        bool keeps_section = node.section >= 0 && !wiped;
+        bool exists = existed || node.created || node.child_exists;
+        bool text_below = node.surviving_below > 0 || node.child_text;
+        bool has_values = std::any_of(node.edits.begin(), node.edits.end(),
+                                      [](const Edit& e) { return !e.remove; });
+        bool new_section = exists && !keeps_section &&
+                           (has_values || (!text_below && !is_root));
+        if (new_section) {
+            NewKey key{path_of(n, true), {}};
+            for (const Edit& e : node.edits) {
+                if (!e.remove) key.values.push_back(e.value);
+            }
+            std::stable_sort(key.values.begin(), key.values.end(),
+                             [](const RegValue& a, const RegValue& b) {
+                                 return compare_names(a.name, b.name) < 0;
+                             });
+            new_keys.push_back(std::move(key));
+        }
+        if (keeps_section && (!node.edits.empty() || node.touched)) {
+            rewrites.push_back(Rewrite{static_cast<size_t>(node.section), &node.edits, node.touched});
+        }
+        if (is_root) return;
+        Node& parent = nodes_[node.parent];
+        bool deleted = node.wipe && (node.section >= 0 || node.below > 0);
+        if ((exists && !existed) || deleted) parent.touched = true;
+        if (exists) parent.child_exists = true;
+        if (keeps_section || text_below || new_section) parent.child_text = true;
+    }
+
+    int find_child(int parent, std::u16string_view part) const {
+        auto range = by_hash_.equal_range(extend_hash(nodes_[parent].hash, part));
+        for (auto it = range.first; it != range.second; ++it) {
+            const Node& node = nodes_[it->second];
+            if (node.parent == parent && same_name(node.name, part)) return it->second;
+        }
+        return -1;
+    }
+
+    int ensure(const KeyPath& path, bool creating) {
+        int current = 0;
+        for (const std::u16string& part : path) {
+            int child = find_child(current, part);
+            if (child < 0) {
+                Node node;
+                node.name = part;
+                node.parent = current;
+                node.depth = nodes_[current].depth + 1;
+                node.hash = extend_hash(nodes_[current].hash, part);
+                node.rename = !creating;
+                child = static_cast<int>(nodes_.size());
+                by_hash_.emplace(node.hash, child);
+                nodes_.push_back(std::move(node));
+            } else if (creating && nodes_[child].rename) {
+                nodes_[child].name = part;
+                nodes_[child].rename = false;
+            }
+            current = child;
+        }
+        return current;
+    }
+
+    bool is_at_or_below(int m, int n) const {
+        while (m >= 0 && nodes_[m].depth > nodes_[n].depth) m = nodes_[m].parent;
+        return m == n;
+    }
+
+    bool effectively_wiped(int n) const {
+        for (; n >= 0; n = nodes_[n].parent) {
+            if (nodes_[n].wipe) return true;
+        }
+        return false;
+    }
+
+    // The path of a node; `as_stored` prefers the names the file already uses.
+    KeyPath path_of(int n, bool as_stored) const {
+        KeyPath path(nodes_[n].depth);
+        for (; n > 0; n = nodes_[n].parent) {
+            const Node& node = nodes_[n];
+            path[node.depth - 1] = as_stored && node.has_stored ? node.stored : node.name;
+        }
+        return path;
+    }
+
+    std::vector<Node> nodes_;
+    std::unordered_multimap<uint64_t, int> by_hash_;
+    std::vector<int> chain_;
+    std::vector<size_t> dropped_;
+};
+
+bool is_blank_line(std::string_view line) {
+    return line.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+bool same_data(const RegValue& a, const RegValue& b) {
+    return a.type == b.type && a.data == b.data;
+}
+
+// Rewrites one section: edited values in their places, new values in sorted
+// order after the values they follow, and a new time stamp if anything changed.
+bool rewrite_section(std::string_view hive, size_t begin, size_t end,
+                     const std::vector<Edit>& edits, bool touched, uint64_t now,
+                     std::string& out) {
+    std::string_view text = hive.substr(0, end);
+    HiveReader reader(text, begin);
+    HiveLine header;
+    reader.next(header);
+    size_t name_end = reader.name_end();
+    struct Line {
+        HiveLine line;
+        RegValue value;
+    };
+    std::vector<Line> lines;
+    HiveLine line;
+    while (reader.next(line)) lines.push_back(Line{line, line.kind == HiveLineKind::Value ? reader.value() : RegValue{}});
+
+    std::vector<bool> placed(edits.size(), false);
+    auto edit_for = [&](std::u16string_view name) -> int {
+        for (size_t e = 0; e < edits.size(); ++e) {
+            if (same_name(edits[e].value.name, name)) return static_cast<int>(e);
+        }
+        return -1;
+    };
+    std::vector<const RegValue*> pending;
+    for (size_t e = 0; e < edits.size(); ++e) {
+        if (edits[e].remove) continue;
+        bool matched = std::any_of(lines.begin(), lines.end(), [&](const Line& l) {
+            return l.line.kind == HiveLineKind::Value && same_name(l.value.name, edits[e].value.name);
+        });
+        if (!matched) pending.push_back(&edits[e].value);
+    }
+    std::stable_sort(pending.begin(), pending.end(), [](const RegValue* a, const RegValue* b) {
+        return compare_names(a->name, b->name) < 0;
+    });
+    size_t insert_after = 0;  // new values go after this many lines
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string_view t = text.substr(lines[i].line.begin, lines[i].line.end - lines[i].line.begin);
+        if (lines[i].line.kind == HiveLineKind::Value || (!is_blank_line(t) && insert_after == i)) {
+            insert_after = i + 1;
+        }
+    }
+
+    bool changed = touched || !pending.empty();
+    std::string body;
+    size_t next_pending = 0;
+    long time_line = -1;
+    auto emit_pending_before = [&](const std::u16string* name) {
+        while (next_pending < pending.size() &&
+               (name == nullptr || compare_names(pending[next_pending]->name, *name) < 0)) {
+            if (!body.empty() && body.back() != '\n') body += '\n';
+            hive_write_value(*pending[next_pending++], body);
+        }
+    };
+    if (insert_after == 0) emit_pending_before(nullptr);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& l = lines[i];
+        std::string_view t = text.substr(l.line.begin, l.line.end - l.line.begin);
+        if (l.line.kind == HiveLineKind::Value) {
+            emit_pending_before(&l.value.name);
+            int e = edit_for(l.value.name);
+            if (e < 0) {
+                body += t;
+            } else if (edits[e].remove || placed[e]) {
+                changed = true;
+            } else {
+                placed[e] = true;
+                if (same_data(l.value, edits[e].value)) {
+                    body += t;
+                } else {
+                    // The value keeps the name it has, as Wine keeps it.
+                    RegValue value = edits[e].value;
+                    value.name = l.value.name;
+                    if (!body.empty() && body.back() != '\n') body += '\n';
+                    hive_write_value(value, body);
+                    changed = true;
+                }
+            }
+        } else {
+            if (l.line.kind == HiveLineKind::Time && time_line < 0) time_line = static_cast<long>(body.size());
+            body += t;
+        }
+        if (i + 1 == insert_after) emit_pending_before(nullptr);
+    }
+    emit_pending_before(nullptr);
+    if (!changed) return false;
+
+    std::string time;
+    hive_write_time_line(now, time);
+    if (time_line >= 0) {
+        size_t line_end = body.find('\n', static_cast<size_t>(time_line));
+        line_end = line_end == std::string::npos ? body.size() : line_end + 1;
+        body.replace(static_cast<size_t>(time_line), line_end - static_cast<size_t>(time_line), time);
+    } else {
+        body.insert(0, time);
+    }
+    out.assign(hive.substr(begin, name_end - begin));
+    out += hive_seconds(now);
+    out += '\n';
+    out += body;
+    return true;
+}
+
+// Writes pieces to the sink and remembers how the text so far ends.
+class Emitter {
+public:
+    Emitter(const HiveSink& sink, std::string_view hive) : sink_(sink), hive_(hive) {}
+
+    bool out(std::string_view piece) {
+        if (piece.empty()) return true;
+        if (piece.size() >= 2) tail_.assign(piece.substr(piece.size() - 2));
+        else tail_ = (tail_ + piece[0]).substr(tail_.empty() ? 0 : tail_.size() - 1);
+        return sink_(piece);
+    }
+    bool copy_to(size_t end) {
+        bool ok = end <= copied_ || out(hive_.substr(copied_, end - copied_));
+        copied_ = std::max(copied_, end);
+        return ok;
+    }
+    void skip_to(size_t end) { copied_ = end; }
+    // Sections are parted by one empty line.
+    bool blank_line() {
+        if (tail_.empty() || tail_ == "\n\n") return true;
+        return out(tail_.back() == '\n' ? "\n" : "\n\n");
+    }
+
+private:
+    const HiveSink& sink_;
+    std::string_view hive_;
+    size_t copied_ = 0;
+    std::string tail_;
+};
+
+}  // namespace
+
+bool HiveMerge::prepare(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now,
+                        std::string& error) {
+    hive_ = hive;
+    if (hive.empty()) {
+        error = "line 1: empty file, not a Wine registry file";
+        return false;
+    }
+    sections_.clear();
+    events_.clear();
+    Plan plan;
+    for (const ImportOp& op : ops) plan.apply(op);
+
+    HiveReader reader(hive);
+    HiveLine line;
+    while (reader.next(line)) {
+        if (line.kind != HiveLineKind::Section) continue;
+        plan.see_section(reader.path(), sections_.size());
+        sections_.push_back(line.begin);
+    }
+    if (reader.failed()) {
+        error = reader.error();
+        return false;
+    }
+
+    std::vector<Plan::NewKey> new_keys;
+    std::vector<Plan::Rewrite> rewrites;
+    plan.resolve(new_keys, rewrites);
+    auto section_end = [&](size_t i) { return i + 1 < sections_.size() ? sections_[i + 1] : hive.size(); };
+    for (size_t i : plan.dropped()) events_.push_back(Event{i, EventKind::Drop, {}});
+    for (const Plan::Rewrite& r : rewrites) {
+        std::string text;
+        if (rewrite_section(hive, sections_[r.section], section_end(r.section), *r.edits, r.touched,
+                            now, text)) {
+            events_.push_back(Event{r.section, EventKind::Replace, std::move(text)});
+        }
+    }
+    for (const Plan::NewKey& key : new_keys) {
+        // The first section that sorts after the new key, by binary search.
+        size_t low = 0, high = sections_.size();
+        while (low < high) {
+            size_t mid = (low + high) / 2;
+            HiveReader probe(hive, sections_[mid]);
+            HiveLine probe_line;
+            probe.next(probe_line);
+            if (compare_paths(probe.path(), key.path) > 0) high = mid;
+            else low = mid + 1;
+        }
+        std::string text;
+        hive_write_key_lines(key.path, now, text);
+        for (const RegValue& value : key.values) hive_write_value(value, text);
+        events_.push_back(Event{low, EventKind::Insert, std::move(text)});
+    }
+    std::stable_sort(events_.begin(), events_.end(), [](const Event& a, const Event& b) {
+        if (a.section != b.section) return a.section < b.section;
+        return (a.kind == EventKind::Insert) > (b.kind == EventKind::Insert);
+    });
+    return true;
+}
+
+bool HiveMerge::write(const HiveSink& sink) const {
+    Emitter emitter(sink, hive_);
+    for (size_t i = 0; i < events_.size(); ++i) {
+        const Event& event = events_[i];
+        size_t begin = event.section < sections_.size() ? sections_[event.section] : hive_.size();
+        size_t end = event.section + 1 < sections_.size() ? sections_[event.section + 1] : hive_.size();
+        if (!emitter.copy_to(begin)) return false;
+        switch (event.kind) {
+            case EventKind::Insert: {
+                if (!emitter.blank_line() || !emitter.out(event.text)) return false;
+                bool more_follow = event.section < sections_.size();
+                if (more_follow && !emitter.blank_line()) return false;
+                break;
+            }
+            case EventKind::Drop: emitter.skip_to(end); break;
+            case EventKind::Replace:
+                if (!emitter.out(event.text)) return false;
+                emitter.skip_to(end);
+                break;
+        }
+    }
+    return emitter.copy_to(hive_.size());
+}
+
+}  // namespace regedit

@@ -1,0 +1,45 @@
+// Merges an import into a user.reg text. The whole text is checked, but only
+// the sections the import touches are taken apart: every other byte of the
+// file, comments and order included, is copied through unchanged. A changed
+// key gets a new time stamp, a new key a section in Wine's sorted place, a
+// key whose last subkey was deleted an empty section so that it stays.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "regedit/import_file.h"
+
+namespace regedit {
+
+// Receives the new text piece by piece; false stops the writing.
+using HiveSink = std::function<bool(std::string_view)>;
+
+class HiveMerge {
+public:
+    // Works out the change of `ops` on `hive` (a whole user.reg text) at
+    // time `now`; false with "line N: ..." when the text cannot be parsed.
+    bool prepare(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now,
+                 std::string& error);
+    // False when the import leaves every value and key as it was.
+    bool changed() const { return !events_.empty(); }
+    // Hands the new text to `sink`; false when the sink refused a piece.
+    bool write(const HiveSink& sink) const;
+
+private:
+    enum class EventKind { Insert, Drop, Replace };
+    struct Event {
+        size_t section;  // index of the section it applies to, or stands before
+        EventKind kind;
+        std::string text;
+    };
+
+    std::string_view hive_;
+    std::vector<size_t> sections_;  // offsets of the section lines
+    std::vector<Event> events_;
+};
+
+}  // namespace regedit

@@ -1,0 +1,60 @@
+// The registry as this editor sees it: keys below HKEY_CURRENT_USER, values
+// of a Windows type holding raw data bytes (strings as UTF-16LE with their
+// terminating NUL, as Wine keeps them).
+// Key and value names are UTF-16 code units and compare case-blind through
+// `fold_upper`; siblings are ordered by `compare_names`, the order Wine saves.
+// A key path never holds an empty component; the empty path is the root.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace regedit {
+
+enum : uint32_t {
+    REG_NONE = 0,
+    REG_SZ = 1,
+    REG_EXPAND_SZ = 2,
+    REG_BINARY = 3,
+    REG_DWORD = 4,
+    REG_MULTI_SZ = 7,
+};
+
+// One named value; the empty name is the key's default value ("@").
+struct RegValue {
+    std::u16string name;
+    uint32_t type = REG_SZ;
+    std::string data;
+};
+
+using KeyPath = std::vector<std::u16string>;
+
+// Case folding used for every name comparison (ASCII, Latin-1, Greek, Cyrillic).
+char16_t fold_upper(char16_t c);
+// <0, 0, >0 as Wine orders sibling names: folded code units, shorter first.
+int compare_names(std::u16string_view a, std::u16string_view b);
+bool same_name(std::u16string_view a, std::u16string_view b);
+// Component-wise order of two paths (a parent sorts before its children).
+int compare_paths(const KeyPath& a, const KeyPath& b);
+// True when `prefix` names `path` itself or one of its ancestors.
+bool path_starts_with(const KeyPath& path, const KeyPath& prefix);
+
+// Code page 437, the program's character set: every byte has one code unit.
+char16_t cp437_to_unicode(uint8_t byte);
+// The byte for a code unit, or -1 where code page 437 has no such character.
+int cp437_from_unicode(char16_t c);
+
+std::u16string utf16_from_data(std::string_view data);  // little endian, odd byte dropped
+std::string data_from_utf16(std::u16string_view text);  // little endian
+// A string value's data: the text and its terminating NUL.
+std::string string_data(std::u16string_view text);
+// The text of a properly terminated string value, or false.
+bool string_from_data(std::string_view data, std::u16string& text);
+
+// Text for messages: the code units as UTF-8.
+std::string to_utf8(std::u16string_view text);
+std::u16string from_ascii(std::string_view text);
+
+}  // namespace regedit

@@ -1,0 +1,281 @@
+#include "regedit/store.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "regedit/hive.h"
+#include "regedit/merge.h"
+
+namespace regedit {
+
+namespace {
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+bool is_folder(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string home_folder() {
+    std::string home = env("HOME");
+    if (!home.empty()) return home;
+    const passwd* entry = getpwuid(getuid());
+    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
+}
+
+std::string cause(int error_number) { return std::strerror(error_number); }
+
+std::string base_name(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A file descriptor that closes itself.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() {
+        if (fd >= 0) close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+bool lock_held(const std::string& lock_file) {
+    Fd fd(open(lock_file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.fd < 0) return false;
+    struct flock probe{};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    return fcntl(fd.fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
+bool make_folders(const std::string& folder, std::string& error) {
+    for (size_t slash = 1; slash != std::string::npos;) {
+        slash = folder.find('/', slash + 1);
+        std::string part = folder.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = "cannot create the folder " + part + ": " + cause(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool write_all(int fd, std::string_view piece) {
+    while (!piece.empty()) {
+        ssize_t done = ::write(fd, piece.data(), piece.size());
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            if (done == 0) errno = EIO;
+            return false;
+        }
+        piece.remove_prefix(static_cast<size_t>(done));
+    }
+    return true;
+}
+
+const char TEMP_MARK[] = ".lumvex-new-";
+
+std::string temp_prefix(const std::string& path) {
+    return folder_of(path) + "/." + base_name(path) + TEMP_MARK;
+}
+
+// Copies left by a writer that was killed; only called under the lock.
+void remove_stale_copies(const std::string& path) {
+    DIR* dir = opendir(folder_of(path).c_str());
+    if (dir == nullptr) return;
+    std::string mark = "." + base_name(path) + TEMP_MARK;
+    while (const dirent* entry = readdir(dir)) {
+        if (std::strncmp(entry->d_name, mark.c_str(), mark.size()) == 0) {
+            unlinkat(dirfd(dir), entry->d_name, 0);
+        }
+    }
+    closedir(dir);
+}
+
+// Writes the new text beside the registry file and renames it into place.
+bool replace_registry(const std::string& path, const HiveMerge& merge, mode_t mode,
+                      std::string& error) {
+    std::string temp = temp_prefix(path) + "XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        error = "cannot create a new copy of the registry file in " + folder_of(path) + ": " +
+                cause(errno);
+        return false;
+    }
+    int failure = 0;
+    const char* step = "write";
+    if (!merge.write([&](std::string_view piece) { return write_all(fd, piece); })) {
+        failure = errno;
+    } else if (fchmod(fd, mode) != 0) {
+        failure = errno, step = "set the mode of";
+    } else if (fsync(fd) != 0) {
+        failure = errno, step = "flush";
+    }
+    if (close(fd) != 0 && failure == 0) failure = errno, step = "close";
+    if (failure == 0 && rename(temp.c_str(), path.c_str()) != 0) failure = errno, step = "rename";
+    if (failure != 0) {
+        unlink(temp.c_str());
+        error = std::string("cannot ") + step + " the new copy " + temp + " of the registry file: " +
+                cause(failure);
+        return false;
+    }
+    Fd folder(open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd >= 0) fsync(folder.fd);
+    return true;
+}
+
+}  // namespace
+
+std::string folder_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+RegistryPlace registry_place() {
+    std::string own = env("LUMVEX_REGISTRY");
+    if (!own.empty()) return {own, false};
+    std::string prefix = env("WINEPREFIX");
+    if (!prefix.empty() && is_folder(prefix)) return {prefix + "/user.reg", false};
+    std::string home = home_folder();
+    if (is_folder(home + "/.wine")) return {home + "/.wine/user.reg", false};
+    std::string data = env("XDG_DATA_HOME");
+    if (data.empty() || data[0] != '/') data = home + "/.local/share";
+    return {data + "/lumvex/user.reg", true};
+}
+
+bool wine_server_running(const std::string& folder) {
+    struct stat st{};
+    if (stat(folder.c_str(), &st) != 0) return false;
+    char server[64];
+    std::snprintf(server, sizeof server, "server-%llx-%llx",
+                  static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    std::vector<std::string> temp_folders = {"/tmp"};
+    std::string tmpdir = env("TMPDIR");
+    if (!tmpdir.empty() && tmpdir != "/tmp") temp_folders.push_back(tmpdir);
+    std::vector<std::string> names = {".wine-" + std::to_string(getuid())};
+    std::string named;
+    bool missing = false;
+    std::string ignored;
+    if (read_whole_file(folder + "/wineserver", named, missing, ignored)) {
+        while (!named.empty() && (named.back() == '\n' || named.back() == '\r')) named.pop_back();
+        if (!named.empty() && named.find('/') == std::string::npos && named != ".." && named != ".") {
+            names.push_back(named);
+        }
+    }
+    for (const std::string& temp : temp_folders) {
+        for (const std::string& name : names) {
+            if (lock_held(temp + "/" + name + "/" + server + "/lock")) return true;
+        }
+    }
+    return false;
+}
+
+bool read_whole_file(const std::string& path, std::string& text, bool& missing,
+                     std::string& error) {
+    text.clear();
+    missing = false;
+    Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.fd < 0) {
+        missing = errno == ENOENT;
+        error = "cannot open " + path + ": " + cause(errno);
+        return false;
+    }
+    struct stat st{};
+    if (fstat(fd.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        error = "cannot read " + path + ": " + (S_ISDIR(st.st_mode) ? "it is a folder" : cause(errno));
+        return false;
+    }
+    text.resize(static_cast<size_t>(st.st_size));
+    size_t have = 0;
+    for (;;) {
+        if (have == text.size()) text.resize(have + 65536);
+        ssize_t got = ::read(fd.fd, text.data() + have, text.size() - have);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = "cannot read " + path + ": " + cause(errno);
+            return false;
+        }
+        if (got == 0) break;
+        have += static_cast<size_t>(got);
+    }
+    text.resize(have);
+    return true;
+}
+
+bool write_whole_file(const std::string& path, std::string_view text, std::string& error) {
+    Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd.fd < 0 || !write_all(fd.fd, text)) {
+        error = "cannot write " + path + ": " + cause(errno);
+        return false;
+    }
+    int failure = close(fd.fd) != 0 ? errno : 0;
+    fd.fd = -1;
+    if (failure != 0) {
+        error = "cannot write " + path + ": " + cause(failure);
+        return false;
+    }
+    return true;
+}
+
+bool import_into_registry(const RegistryPlace& place, const std::vector<ImportOp>& ops,
+                          std::string& error) {
+    const std::string& path = place.path;
+    std::string folder = folder_of(path);
+    if (place.create_folder && !make_folders(folder, error)) return false;
+    std::string lock_path = path + ".lock";
+    Fd lock(open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (lock.fd < 0) {
+        error = "cannot create the lock file " + lock_path + ": " + cause(errno);
+        return false;
+    }
+    while (flock(lock.fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            error = "cannot lock " + lock_path + ": " + cause(errno);
+            return false;
+        }
+    }
+    if (wine_server_running(folder)) {
+        error = "a Wine server is running for the prefix " + folder +
+                "; it would overwrite the change when it ends (close the Wine programs or run "
+                "\"wineserver -k\", then try again)";
+        return false;
+    }
+    remove_stale_copies(path);
+    std::string text;
+    bool missing = false;
+    mode_t mode = 0644;
+    if (!read_whole_file(path, text, missing, error)) {
+        if (!missing) return false;
+        text = HIVE_HEADER;
+    } else {
+        struct stat st{};
+        if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    }
+    HiveMerge merge;
+    if (!merge.prepare(text, ops, hive_now(), error)) {
+        error = "the registry file " + path + " cannot be parsed: " + error;
+        return false;
+    }
+    if (!merge.changed()) return true;
+    return replace_registry(path, merge, mode, error);
+}
+
+}  // namespace regedit

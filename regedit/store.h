@@ -1,0 +1,44 @@
+// The registry file on disk: where it lives, whether Wine holds it, and the
+// one way it is changed: under an exclusive lock on "<file>.lock", the new
+// text goes to a temporary file in the same folder, reaches the disk, is
+// renamed over the old one, and the folder is flushed. Any failure leaves the
+// old file as it was and no temporary file behind.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "regedit/import_file.h"
+
+namespace regedit {
+
+struct RegistryPlace {
+    std::string path;
+    bool create_folder = false;  // the folder is made on the first write
+};
+
+// LUMVEX_REGISTRY; else $WINEPREFIX/user.reg when that folder exists; else
+// ~/.wine/user.reg when that folder exists; else $XDG_DATA_HOME/lumvex/user.reg
+// (~/.local/share/lumvex/user.reg when XDG_DATA_HOME is unset or relative).
+RegistryPlace registry_place();
+
+// True when a Wine server runs for the prefix `folder` (it holds the lock of
+// its server folder, "server-<device>-<inode>" under the temporary folder).
+bool wine_server_running(const std::string& folder);
+
+std::string folder_of(const std::string& path);
+
+// Reads a whole file; `missing` tells a file that does not exist from other
+// failures (then false, with a message naming the file and the cause).
+bool read_whole_file(const std::string& path, std::string& text, bool& missing,
+                     std::string& error);
+
+// Creates or replaces a file that is not the registry (an export file).
+bool write_whole_file(const std::string& path, std::string_view text, std::string& error);
+
+// Merges `ops` into the registry file at `place`; false with a message when
+// the registry is left unchanged for a reason other than having nothing to do.
+bool import_into_registry(const RegistryPlace& place, const std::vector<ImportOp>& ops,
+                          std::string& error);
+
+}  // namespace regedit
