@@ -16,7 +16,9 @@ screen interfaces count them.
 Terminal(argv, rows=25, cols=80, env=None, cwd=None)
     Starts argv in a new session whose controlling terminal is a fresh pty of the given
     size. The environment is minimal: PATH and HOME from the test, TERM=xterm-256color,
-    LANG=C.UTF-8, then `env` on top (a value of None removes a variable).
+    LANG=C.UTF-8, then `env` on top (a value of None removes a variable). When the
+    locale so set is not UTF-8, the screen reads bytes as Latin-1 and honours the VT100
+    line-drawing set (ESC ( 0), as a terminal in such a locale does.
   .screen          the pyte.Screen the output is fed to
   .output          every byte the program wrote so far (bytes), e.g. to check that
                    b"\\x1b[?1049l" (alternate screen left) came at the end
@@ -150,6 +152,13 @@ def _environment(env):
     return result
 
 
+def _utf8_locale(environment):
+    for name in ("LC_ALL", "LC_CTYPE", "LANG"):
+        if environment.get(name):
+            return environment[name].lower().replace("-", "").endswith("utf8")
+    return False
+
+
 def _set_size(fd, rows, cols):
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
 
@@ -161,6 +170,7 @@ class Terminal:
         self.output = b""
         self.status = None
         environment = _environment(env)
+        self.stream.use_utf8 = _utf8_locale(environment)
         master, slave = os.openpty()
         _set_size(slave, rows, cols)
         pid = os.fork()

@@ -1,7 +1,9 @@
 """The terminal back end end to end: the screen demo in a pseudo-terminal."""
 
 import os
+import re
 import signal
+import tempfile
 import unittest
 
 from harness import KEYS, PC_COLORS, SCREEN_DEMO_BIN, Terminal, run_without_terminal
@@ -164,6 +166,78 @@ class Suspend(unittest.TestCase):
             t.wait_for(lambda t: t.output.endswith(b"$ "))
             t.send("exit\r")
             self.assertEqual(t.wait_exit(), 0)
+
+
+class Reach(unittest.TestCase):
+    """Terminals other than a 256-colour xterm in a UTF-8 locale."""
+
+    def test_eight_colours_show_bright_as_bold(self):
+        with demo(env={"TERM": "xterm"}) as t:
+            t.wait_for(TITLE)
+            self.assertEqual(t.cell(1, 30), ("L", "white", "blue", True, False))
+            self.assertEqual(t.cell(7, 5 + 9 * 3)[1:4], ("blue", "black", True))
+            self.assertEqual(t.cell(7, 5 + 1 * 3)[1:4], ("blue", "black", False))
+            self.assertNotIn(b"\x1b[38;5;", t.output)
+
+    def test_linux_console_gets_no_cursor_style_sequences(self):
+        with demo(env={"TERM": "linux"}) as t:
+            t.wait_for(TITLE)
+            t.send("c")  # a block cursor: the console's own very-visible cursor
+            t.wait_for(lambda t: b"\x1b[?8c" in t.output)
+            t.send("q")
+            self.assertEqual(t.wait_exit(), 0)
+            self.assertIsNone(re.search(rb"\x1b\[\d q", t.output))
+            self.assertTrue(t.output.endswith(b"\x1b[?25h\x1b[?0c"))
+
+    def test_ascii_locale_writes_no_eight_bit_bytes(self):
+        with demo(env={"LANG": "C"}) as t:
+            t.wait_for(TITLE)
+            t.wait_for("right")
+            self.assertLess(max(t.output), 0x80)
+            self.assertEqual(t.row_text(3)[4:12], "┌──────┐")  # through the line-drawing set
+            self.assertEqual(t.row_text(4)[4:12], "│ box  │")
+            self.assertEqual(t.row_text(3)[19:32], "┌─┐ #▒▒# ^v><")
+
+    def test_without_colours_every_look_stays_apart(self):
+        for env in [{"NO_COLOR": "1"}, {"TERM": "vt220"}]:
+            with self.subTest(env), demo(env=env) as t:
+                t.wait_for(TITLE)
+                t.wait_for("right")
+                for row in range(1, 26):
+                    for col in range(1, 81):
+                        self.assertEqual(t.cell(row, col)[1:3], ("default", "default"))
+                looks = {}
+                for color in range(16):
+                    c = t.style(8, 5 + color * 3)
+                    looks[color] = (c.reverse, c.underscore)
+                self.assertEqual(looks[0], (False, False))
+                self.assertEqual(looks[7], (True, False))   # the dialog's grey
+                self.assertEqual(looks[3], (True, True))    # the fields' cyan
+                self.assertEqual(looks[15], (True, False))  # a pressed button on a red box
+                self.assertTrue(t.cell(7, 5 + 15 * 3).bold)
+                self.assertFalse(t.cell(7, 5 + 7 * 3).bold)
+
+    def test_inside_tmux(self):
+        for inner in ["tmux-256color", "screen-256color"]:
+            with self.subTest(inner), tempfile.TemporaryDirectory() as folder:
+                conf = os.path.join(folder, "tmux.conf")
+                with open(conf, "w") as file:
+                    file.write("set -g default-terminal %s\nset -g mouse on\nset -g status off\n" % inner)
+                command = ["tmux", "-S", os.path.join(folder, "socket"), "-f", conf,
+                           "new-session", SCREEN_DEMO_BIN]
+                with Terminal(command, env={"TMUX": None}) as t:
+                    t.wait_for(TITLE)
+                    self.assertEqual(t.cell(1, 30)[:3], ("L", "brightwhite", "blue"))
+                    self.assertEqual(t.row_text(3)[19:40], "╔═╗ ░▒▓█ ↑↓→← ∙ ☺ [ ]")
+                    keys = [("F1", "0 59"), ("HOME", "0 71"), ("END", "0 79"),
+                            ("CTRL_END", "0 117"), ("DELETE", "0 83")]
+                    for number, (key, echo) in enumerate(keys, 1):
+                        t.send(KEYS[key])
+                        t.wait_for("key %d: %s" % (number, echo))
+                    t.press(10, 20)
+                    t.wait_for("row 10 col 20 buttons 1")
+                    t.send("q")
+                    self.assertEqual(t.wait_exit(), 0)
 
 
 if __name__ == "__main__":
