@@ -151,6 +151,18 @@ class Suspend(unittest.TestCase):
             t.send("x")
             t.wait_for("key 1: 120 0")
 
+    def test_stop_signals_from_outside_redraw_on_continuing(self):
+        stops = [("SIGTSTP", [signal.SIGTSTP]), ("SIGSTOP, SIGCONT", [signal.SIGSTOP, signal.SIGCONT])]
+        for name, signals in stops:
+            with self.subTest(name), demo() as t:
+                t.wait_for(TITLE)
+                t.screen.reset()
+                for signum in signals:
+                    t.signal(signum)
+                t.wait_for(TITLE)
+                t.send("x")
+                t.wait_for("key 1: 120 0")
+
     def test_ctrl_z_and_fg_in_a_shell(self):
         shell = ["bash", "--norc", "--noprofile", "-i"]
         with Terminal(shell, env={"PS1": "$ "}) as t:
