@@ -147,6 +147,8 @@ void TerminalBackend::start(int fd, const char* term) {
     noecho();
     nonl();
     typeahead(-1);  // never cut a screen update short because input waits
+    // keypad() stays off: ncurses never reads keys here, and the cursor keys keep
+    // their normal form (the decoder knows the application form too).
     leaveok(stdscr, FALSE);
     const char* no_color = std::getenv("NO_COLOR");
     if (has_colors() && !(no_color && *no_color)) {
@@ -436,6 +438,6 @@ void platform_start_terminal(int argc, char** argv) {
     std::string refusal = terminfo_refusal(term, fd);
     if (!refusal.empty()) start_failure(refusal);
     install_signal_handlers();  // before ncurses, so that it installs none of its own
+    platform_set_backend(&terminal);  // an end during start-up restores what was changed
     terminal.start(fd, term);
-    platform_set_backend(&terminal);
 }
