@@ -1,0 +1,435 @@
+"""The main dialog end to end: lumvex in a pseudo-terminal, read back through pyte.
+
+The registry editor is the recording stand-in fake_regedit.py, except in the round
+trip, which uses our own regedit on a temporary registry file.
+"""
+
+import os
+import shutil
+import signal
+import tempfile
+import unittest
+
+import pyte
+
+import harness
+from harness import KEYS, LUMVEX_BIN, REGEDIT_BIN, Terminal
+
+
+def _scroll(screen, count, up):
+    """CSI n S and CSI n T (scroll the region up or down), which pyte lacks and
+    ncurses sends to move a block of rows; new rows get the current background,
+    as on a terminal that erases with it (xterm's bce)."""
+    y, x = screen.cursor.y, screen.cursor.x
+    top, bottom = screen.margins or pyte.screens.Margins(0, screen.lines - 1)
+    screen.cursor.y = bottom if up else top
+    for _ in range(max(count, 1)):
+        (screen.index if up else screen.reverse_index)()
+        blank_row = bottom if up else top
+        for column in range(screen.columns):
+            screen.buffer[blank_row][column] = screen.cursor.attrs._replace(data=" ")
+    screen.cursor.y, screen.cursor.x = y, x
+
+
+harness._Screen.scroll_up = lambda self, count=1, *args, **kwargs: _scroll(self, count, True)
+harness._Screen.scroll_down = lambda self, count=1, *args, **kwargs: _scroll(self, count, False)
+pyte.ByteStream.csi = dict(pyte.Stream.csi, S="scroll_up", T="scroll_down")
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FAKE_REGEDIT = os.path.join(HERE, "fake_regedit.py")
+WINE_EXPORT = os.path.join(HERE, "..", "app", "data", "wine-export-cvar.reg")
+SPACE = b" "
+KEY = "HKEY_CURRENT_USER\\Software\\Valve\\Half-Life\\Player Profiles\\Player\\CVAR\\"
+TITLE = "Lumvex For OEM HalfLife"
+RESTORED = [b"\x1b[?1006l", b"\x1b[?1000l", b"\x1b[?1049l", b"\x1b[?25h"]
+FIVE_LINES = "REGEDIT4\r\n\r\n[" + KEY + "]\r\n\"brightness\"=\"%s\"\r\n\"gamma\"=\"%s\"\r\n"
+
+BUTTON_ROW = 24
+BUTTONS = {"Go": 3, "Exit": 23, "Help": 39, "About": 56}  # first column of each
+INTRO = ["Point the mouse and rightclick on something and help about it will appear.", "",
+         "Press Go to make Changes, Exit to Quit"]
+GO_EXIT = ["Press Go to make Changes, Exit to Quit"]
+GAMMA = ["Gamma, how light everything is and reduces shadows", "", "   1 is dark, .8 is lighter"]
+BRIGHTNESS = ["Brightness, how bright the colors are", "", "   1 is dark 99 is bright"]
+
+# Boxes: interior rows and columns, a text row, and the shadow strips (rows, columns).
+BOXES = {
+    "quit": ((10, 14), (25, 55), (11, "Quit Lumvex?"), ((10, 15), (57, 58)), (16, (26, 58))),
+    "help": ((7, 17), (15, 65), (10, "Point the mouse and rightclick on something"),
+             ((7, 18), (67, 68)), (19, (16, 68))),
+    "about": ((7, 18), (15, 65), (8, "Lumvex"), ((7, 19), (67, 68)), (20, (16, 68))),
+}
+
+
+def cells(t):
+    """Every cell's character and colours, for comparing whole screens."""
+    return [[t.cell(r, c)[:3] for c in range(1, 81)] for r in range(1, 26)]
+
+
+def help_rows(t):
+    rows = [t.row_text(r)[2:79].rstrip() for r in range(18, 23)]
+    while rows and not rows[-1]:
+        rows.pop()
+    return rows
+
+
+def looks(t):
+    """N, F or P per button, Go to About, from the colours of its "<" and label."""
+    result = ""
+    for col in BUTTONS.values():
+        bracket, label = t.cell(BUTTON_ROW, col), t.cell(BUTTON_ROW, col + 2)
+        if (bracket.fg, bracket.bg, label.fg, label.bg) == ("black", "white", "black", "white"):
+            result += "N"
+        elif (bracket.fg, bracket.bg, label.fg, label.bg) == ("brightwhite", "white", "black", "white"):
+            result += "F"
+        elif (bracket.bg, label.bg) == ("black", "black"):
+            result += "P"
+        else:
+            result += "?"
+    return result
+
+
+class Dialog(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="lumvex_e2e_")
+        self.log = os.path.join(self.dir, "regedit.log")
+        self.export = os.path.join(self.dir, "export.reg")
+        with open(self.export, "wb") as f:
+            f.write(b"REGEDIT4\r\n\r\n[" + KEY.encode() + b"]\r\n"
+                    b"\"brightness\"=\"1.000000\"\r\n\"gamma\"=\"0.800000\"\r\n")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def start(self, args=(), export=True, **env):
+        environment = {"LUMVEX_REGEDIT": FAKE_REGEDIT, "FAKE_REGEDIT_LOG": self.log,
+                       "FAKE_REGEDIT_EXPORT": self.export if export else None}
+        environment.update(env)
+        t = Terminal([LUMVEX_BIN] + list(args), env=environment, cwd=self.dir)
+        self.addCleanup(t.close)
+        return t
+
+    def started(self, *args, **kwargs):
+        t = self.start(*args, **kwargs)
+        t.wait_for(TITLE)
+        t.wait_for(lambda t: t.cursor() == (BUTTON_ROW, 4, True))
+        return t
+
+    def calls(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log, encoding="latin-1") as f:
+            return [line.rstrip("\n").split("\t") for line in f]
+
+    def imported(self, n):
+        with open("%s.import.%d" % (self.log, n), "rb") as f:
+            return f.read().decode("latin-1")
+
+    def wait_calls(self, t, n):
+        t.wait_for(lambda t: len(self.calls()) >= n)
+        t.pump(0.1)
+        self.assertEqual(len(self.calls()), n)
+
+    def settle(self, t, seconds=0.3):
+        """Lets the program answer what was sent, then reads the screen."""
+        t.pump(seconds)
+
+    def assert_ended(self, t, status=0):
+        self.assertEqual(t.wait_exit(), status)
+        tail = t.output[t.output.rindex(b"\x1b[?1006h"):]
+        for sequence in RESTORED:
+            self.assertIn(sequence, tail)
+
+    # The first screen -------------------------------------------------
+
+    def test_first_screen(self):
+        t = self.started()
+        self.assertEqual(self.calls(), [["/e", "HALFLIFE.REG", KEY]])
+        self.assertEqual(t.row_text(1)[28:51], TITLE)
+        for col in range(29, 52):
+            self.assertEqual(t.cell(1, col)[1:3], ("brightwhite", "red"))
+        self.assertEqual(t.cell(1, 1).char, "┌")
+        self.assertEqual(t.cell(25, 80).char, "┘")
+        for row, label, value in [(9, "Brightness: ", " 1"), (12, "Gamma: ", " .8")]:
+            self.assertEqual(t.row_text(row)[18:41], label.rjust(23))
+            self.assertEqual(t.row_text(row)[41:51], value.ljust(10))
+            for col in range(42, 52):
+                self.assertEqual(t.cell(row, col)[1:3], ("black", "cyan"))
+            self.assertEqual(t.cell(row, 41)[1:3], ("black", "white"))
+            self.assertEqual(t.cell(row, 52)[1:3], ("black", "white"))
+        self.assertEqual(t.row_text(16), "├─Help" + "─" * 73 + "┤")
+        self.assertEqual(t.row_text(23), "├" + "─" * 78 + "┤")
+        self.assertEqual(t.row_text(24)[2:64], "< Go >              < Exit >        < Help >         < About >")
+        self.assertEqual(looks(t), "FNNN")
+        self.assertEqual(help_rows(t), INTRO)
+
+    def test_values_missing_from_the_export_show_empty_fields(self):
+        with open(self.export, "wb") as f:
+            f.write(b"REGEDIT4\r\n\r\n\"gamma\"=\"2.500000\"\r\n")
+        t = self.started()
+        self.assertEqual(t.row_text(9)[41:51], " " * 10)
+        self.assertEqual(t.row_text(12)[41:51], " 2.5      ")
+
+    def test_wine_export_in_utf16(self):
+        t = self.started(FAKE_REGEDIT_EXPORT=WINE_EXPORT)
+        self.assertEqual(t.row_text(9)[41:51], " 1        ")
+        self.assertEqual(t.row_text(12)[41:51], " 2.5      ")
+
+    # Boxes --------------------------------------------------------------
+
+    def check_box(self, t, name, under):
+        (top, bottom), (left, right), (text_row, text), (shadow_rows, shadow_cols), \
+            (bottom_row, bottom_cols) = BOXES[name]
+        t.wait_for(text)
+        self.settle(t)
+        self.assertIn(text, t.row_text(text_row)[left - 1:right])
+        self.assertEqual(t.cell(top - 1, left - 1).char, "┌")
+        self.assertEqual(t.cell(bottom + 1, right + 1).char, "┘")
+        at = t.row_text(text_row).index(text) + 1
+        self.assertEqual(t.cell(text_row, at)[1:3], ("brightwhite", "red"))
+        self.assertEqual(t.cell(text_row, left)[1:3], ("white", "red"))
+        shadow = [(r, c) for r in range(shadow_rows[0], shadow_rows[1] + 1)
+                  for c in range(shadow_cols[0], shadow_cols[1] + 1)]
+        shadow += [(bottom_row, c) for c in range(bottom_cols[0], bottom_cols[1] + 1)]
+        for r, c in shadow:
+            self.assertEqual(t.cell(r, c)[1:3], ("brightblack", "black"), (r, c))
+            self.assertEqual(t.cell(r, c).char, under[r - 1][c - 1][0], "a shadow keeps the character")
+        # Just outside the shadow nothing changed.
+        for r, c in [(top - 1, right + 3), (bottom_row + 1, left + 1), (bottom_row, left - 1)]:
+            self.assertEqual(t.cell(r, c)[:3], under[r - 1][c - 1], (r, c))
+
+    def test_boxes_with_shadows_and_the_screen_restored(self):
+        cases = [
+            ("help by F1", "help", [KEYS["F1"]], KEYS["ENTER"], "FNNN"),
+            ("about by a click", "about", [("click", BUTTONS["About"] + 1, 0)], KEYS["ENTER"], "FNNN"),
+            ("help by a right click", "help", [("click", BUTTONS["Help"] + 1, 2)], KEYS["ESC"], "FNNN"),
+            ("quit answered NO", "quit", [KEYS["ESC"]], KEYS["TAB"] + KEYS["ENTER"], "FNNN"),
+        ]
+        for name, box, opening, closing, after_looks in cases:
+            with self.subTest(name):
+                t = self.started()
+                self.settle(t)
+                under = cells(t)
+                for step in opening:
+                    if isinstance(step, tuple):
+                        t.click(BUTTON_ROW, step[1], button=step[2])
+                    else:
+                        t.send(step)
+                self.check_box(t, box, under)
+                t.send(closing)
+                (left, right), (text_row, text) = BOXES[box][1], BOXES[box][2]
+                t.wait_for(lambda t: text not in t.row_text(text_row)[left - 1:right])
+                self.settle(t)
+                now = cells(t)
+                for row in range(1, 26):
+                    if 18 <= row <= 22:
+                        continue  # the help area follows the focus after the box
+                    self.assertEqual(now[row - 1], under[row - 1], "row %d" % row)
+                self.assertEqual(looks(t), after_looks)
+                t.close()
+
+    # Focus --------------------------------------------------------------
+
+    def test_tab_and_shift_tab_cycles(self):
+        # Looks of Go to About, the help shown, and for a field the cursor's row.
+        # On a button the cursor is hidden after Tab (a start line after the end line).
+        forward = [("NFNN", GO_EXIT), ("NNFN", INTRO), ("NNNF", INTRO), ("NNNF", BRIGHTNESS, 9),
+                   ("NNNF", GAMMA, 12), ("NNNF", GO_EXIT)]
+        backward = [("FNNF", GO_EXIT), ("FNNF", GAMMA, 12), ("FNNF", BRIGHTNESS, 9), ("NNNF", INTRO),
+                    ("NNFN", INTRO), ("NFNN", GO_EXIT), ("FNNN", GO_EXIT)]
+        t = self.started()
+        steps = [(KEYS["TAB"], step) for step in forward] + [(KEYS["TAB"], ("NFNF", GO_EXIT))]
+        steps += [(KEYS["SHIFT_TAB"], step) for step in backward]
+        for number, (key, expected) in enumerate(steps, 1):
+            t.send(key)
+            try:
+                t.wait_for(lambda t: (looks(t), help_rows(t)) == expected[:2], timeout=3)
+            except AssertionError:
+                self.fail("step %d: %r, expected %r" % (number, (looks(t), help_rows(t)), expected))
+            if len(expected) > 2:
+                t.wait_for(lambda t: t.cursor()[0] == expected[2] and t.cursor()[2])
+
+    # Editing and Go -------------------------------------------------------
+
+    def test_editing_both_fields_and_go(self):
+        t = self.started()
+        t.send(KEYS["SHIFT_TAB"] + KEYS["SHIFT_TAB"])  # Gamma, then Brightness
+        t.wait_for(lambda t: t.cursor()[:2] == (9, 44))
+        t.send(KEYS["BACKSPACE"] * 2 + b"2.2")
+        t.send(KEYS["TAB"])
+        t.wait_for(lambda t: t.cursor()[:2] == (12, 45))
+        t.send(KEYS["HOME"] + KEYS["DELETE"] + KEYS["END"] + b"5")
+        t.wait_for(lambda t: t.row_text(12)[41:51] == ".85       ")
+        t.send(KEYS["ENTER"])
+        self.wait_calls(t, 2)
+        self.assertEqual(self.calls()[1], ["HALFLIFE.REG"])
+        expected = FIVE_LINES % ("2.2", ".85")
+        self.assertEqual(self.imported(1), expected)
+        with open(os.path.join(self.dir, "HALFLIFE.REG"), "rb") as f:
+            self.assertEqual(f.read().decode("latin-1"), expected)
+        self.assertEqual(t.cursor()[:2], (12, 45), "Enter leaves the focus in the field")
+        self.assertEqual(t.row_text(9)[41:51], "2.2       ")
+        t.send(KEYS["TAB"] + SPACE)  # Space on Go leaves without writing
+        self.assert_ended(t)
+        self.assertEqual(len(self.calls()), 2)
+
+    def test_child_output_during_the_dialog_stays_off_the_screen(self):
+        t = self.started(FAKE_REGEDIT_SAY="regedit says hello\n")
+        t.send(KEYS["ENTER"])
+        self.wait_calls(t, 2)
+        self.settle(t)
+        self.assertEqual(t.row_text(1)[28:51], TITLE)
+        self.assertEqual(t.text().count("regedit says hello"), 0)
+        t.click(BUTTON_ROW, BUTTONS["Exit"] + 2)
+        self.assert_ended(t)
+        self.assertIn(b"regedit says hello", t.output[t.output.rindex(b"\x1b[?1049l"):])
+
+    # Mouse ----------------------------------------------------------------
+
+    def test_clicks_left_and_right(self):
+        go, exit_ = BUTTONS["Go"] + 2, BUTTONS["Exit"] + 2
+        t = self.started()
+        t.click(BUTTON_ROW, go, button=2)
+        t.wait_for(lambda t: help_rows(t) == GO_EXIT)
+        t.click(BUTTON_ROW, exit_, button=2)
+        self.settle(t)
+        self.assertEqual(len(self.calls()), 1, "a right click on Go writes nothing")
+        self.assertIsNone(t._reap(os.WNOHANG), "a right click on Exit does not quit")
+        # Go sets the introduction; when that is already shown the help rule
+        # switches to Go's own help, so the two alternate.
+        t.click(BUTTON_ROW, go)
+        self.wait_calls(t, 2)
+        t.wait_for(lambda t: help_rows(t) == INTRO)
+        t.click(BUTTON_ROW, go)
+        self.wait_calls(t, 3)
+        t.wait_for(lambda t: help_rows(t) == GO_EXIT)
+        t.click(12, 30)  # the Gamma label is part of its field's hot area
+        t.wait_for(lambda t: help_rows(t) == GAMMA)
+        t.click(BUTTON_ROW, exit_)  # no question asked
+        self.assert_ended(t)
+        self.assertEqual(len(self.calls()), 3)
+
+    def test_press_dragged_off_a_button(self):
+        t = self.started()
+        t.press(BUTTON_ROW, BUTTONS["Go"] + 2)
+        t.wait_for(lambda t: looks(t) == "PNNN")
+        t.drag(20, 40)
+        t.wait_for(lambda t: looks(t) == "FNNN")
+        t.release(20, 40)
+        self.settle(t)
+        self.assertEqual(len(self.calls()), 1)
+        # Pressed elsewhere and released on Exit: that is a click on Exit.
+        t.press(20, 40)
+        t.drag(BUTTON_ROW, BUTTONS["Exit"] + 1)
+        t.wait_for(lambda t: looks(t) == "FPNN")
+        t.release(BUTTON_ROW, BUTTONS["Exit"] + 1)
+        self.assert_ended(t)
+
+    # Log mode ---------------------------------------------------------------
+
+    def test_log_mode(self):
+        t = self.started(args=["x"])
+        self.settle(t)
+        before = cells(t)
+        t.send(KEYS["F1"])
+        log = os.path.join(self.dir, "Corvane.ERR")
+        t.wait_for(lambda t: os.path.exists(log))
+        t.click(BUTTON_ROW, BUTTONS["About"] + 1)
+        t.wait_for(lambda t: os.path.getsize(log) > 150)
+        self.settle(t)
+        with open(log, "rb") as f:
+            self.assertEqual(f.read(),
+                             b"||Point the mouse and rightclick on something| and help about it will appear.| "
+                             b"|Press Go to make Changes, Exit to Quit\r\n"
+                             b"Lumvex|| Adjusts Gamma and Brightness for||Halflife OEM version\r\n")
+        self.assertEqual(os.stat(log).st_mode & 0o777, 0o644 & ~current_umask())
+        now = cells(t)
+        for row in list(range(1, 18)) + [23, 25]:
+            self.assertEqual(now[row - 1], before[row - 1], "row %d: no box in log mode" % row)
+        t.send(KEYS["ESC"])
+        t.wait_for("Quit Lumvex?")
+        t.send(KEYS["ENTER"])
+        self.assert_ended(t)
+
+    # Ends -------------------------------------------------------------------
+
+    def test_every_way_out(self):
+        ends = [
+            ("left click on Exit", lambda t: t.click(BUTTON_ROW, BUTTONS["Exit"] + 3)),
+            ("Space on Go", lambda t: t.send(SPACE)),
+            ("Enter on Exit", lambda t: t.send(KEYS["TAB"] + KEYS["ENTER"])),
+            ("Escape and YES", lambda t: (t.send(KEYS["ESC"]), t.wait_for("Quit Lumvex?"),
+                                          t.send(KEYS["ENTER"]))),
+        ]
+        for name, end in ends:
+            with self.subTest(name):
+                t = self.started()
+                end(t)
+                self.assert_ended(t)
+                self.assertEqual(len(self.calls()), 1, "nothing is written on the way out")
+                os.remove(self.log)
+                t.close()
+
+    def test_no_export_ends_with_file_not_found(self):
+        t = self.start(export=False)
+        self.assertEqual(t.wait_exit(), 1)
+        self.assertEqual(self.calls(), [["/e", "HALFLIFE.REG", KEY]])
+        self.assertIn(b"File not found", t.output[t.output.rindex(b"\x1b[?1049l"):])
+        self.assertNotIn(TITLE.encode(), t.output)
+
+    def test_signal_restores_the_terminal(self):
+        t = self.started()
+        t.signal(signal.SIGTERM)
+        self.assert_ended(t, 128 + signal.SIGTERM)
+
+
+def current_umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
+
+
+@unittest.skipUnless(os.path.isfile(REGEDIT_BIN) and os.access(REGEDIT_BIN, os.X_OK), "our regedit is not built")
+class RoundTrip(unittest.TestCase):
+    """Our own regedit on a temporary registry: export, read, edit, Go, import, read again."""
+
+    def test_round_trip(self):
+        folder = tempfile.mkdtemp(prefix="lumvex_round_trip_")
+        self.addCleanup(shutil.rmtree, folder, True)
+        env = {"LUMVEX_REGISTRY": os.path.join(folder, "user.reg"), "LUMVEX_REGEDIT": REGEDIT_BIN}
+        setup = os.path.join(folder, "setup.reg")
+        with open(setup, "wb") as f:
+            f.write((FIVE_LINES % ("1.000000", "2.500000")).encode())
+        import subprocess
+        subprocess.run([REGEDIT_BIN, setup], env=dict(os.environ, **env), check=True,
+                       stdin=subprocess.DEVNULL, capture_output=True)
+
+        def dialog():
+            t = Terminal([LUMVEX_BIN], env=env, cwd=folder)
+            self.addCleanup(t.close)
+            t.wait_for(TITLE)
+            t.wait_for(lambda t: t.cursor() == (BUTTON_ROW, 4, True))
+            return t
+
+        t = dialog()
+        self.assertEqual(t.row_text(9)[41:51], " 1        ")
+        self.assertEqual(t.row_text(12)[41:51], " 2.5      ")
+        t.send(KEYS["SHIFT_TAB"] + KEYS["BACKSPACE"] * 4 + b"1.8")
+        t.send(KEYS["SHIFT_TAB"] + KEYS["BACKSPACE"] * 2 + b"3")
+        t.wait_for(lambda t: t.row_text(9)[41:51] == "3         ")
+        t.click(BUTTON_ROW, BUTTONS["Go"] + 2)
+        t.wait_for(lambda t: help_rows(t) == GO_EXIT)
+        t.click(BUTTON_ROW, BUTTONS["Exit"] + 2)
+        self.assertEqual(t.wait_exit(), 0)
+        with open(os.path.join(folder, "HALFLIFE.REG"), "rb") as f:
+            self.assertEqual(f.read().decode("latin-1"), FIVE_LINES % ("3", "1.8"))
+
+        t = dialog()
+        self.assertEqual(t.row_text(9)[41:51], " 3        ")
+        self.assertEqual(t.row_text(12)[41:51], " 1.8      ")
+        t.send(SPACE)
+        self.assertEqual(t.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
