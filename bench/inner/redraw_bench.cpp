@@ -1,0 +1,89 @@
+// A full redraw of video memory through the terminal back end (ncursesw onto
+// the pseudo-terminal): two screens that differ in every cell, shown in turn.
+#include <cstring>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/inner/dialog_scene.h"
+#include "bench/inner/pty_host.h"
+#include "platform/backend.h"
+#include "platform/scripted.h"
+#include "platform/terminal.h"
+
+namespace {
+
+Backend* terminal_backend() {
+    static Backend* backend = [] {
+        char name[] = "lumvex_bench_inner";
+        char* argv[] = {name, nullptr};
+        platform_start_terminal(1, argv);
+        return platform_backend();
+    }();
+    return backend;
+}
+
+// The dialog, and the dialog with every foreground and background colour
+// flipped, so that going from one to the other changes all cells.
+int make_images(ScreenImage (&images)[2]) {
+    {
+        ScriptedBackend scripted;
+        dialog_scene_open();
+        screen_copy(images[0]);
+    }
+    int differing = 0;
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+        for (int col = 0; col < SCREEN_COLS; ++col) {
+            VideoCell cell = images[0][row][col];
+            cell.attribute ^= 0x77;
+            images[1][row][col] = cell;
+            differing += std::memcmp(&cell, &images[0][row][col], sizeof cell) != 0;
+        }
+    }
+    return differing;
+}
+
+void show(Backend* backend, const ScreenImage& image) {
+    std::memcpy(video_memory, image, sizeof image);
+    backend->present();
+}
+
+void full_redraw_terminal(benchmark::State& state) {
+    Backend* backend = terminal_backend();
+    static ScreenImage images[2];
+    if (make_images(images) != SCREEN_ROWS * SCREEN_COLS) {
+        state.SkipWithError("the two screens do not differ in every cell");
+        return;
+    }
+    platform_set_backend(backend);
+    show(backend, images[0]);
+    // What one full redraw writes, counted where the pseudo-terminal is read.
+    constexpr int SAMPLES = 20;
+    const uint64_t before = terminal_bytes_settled();
+    for (int i = 1; i <= SAMPLES; ++i) show(backend, images[i % 2]);
+    const uint64_t written = terminal_bytes_settled() - before;
+    int which = 0;
+    for (auto _ : state) {
+        which ^= 1;
+        show(backend, images[which]);
+    }
+    state.SetItemsProcessed(state.iterations() * SCREEN_ROWS * SCREEN_COLS);
+    state.counters["bytes_per_redraw"] = static_cast<double>(written) / SAMPLES;
+}
+
+// A present with nothing changed: the cost of every wait's redraw when idle.
+void unchanged_present_terminal(benchmark::State& state) {
+    Backend* backend = terminal_backend();
+    static ScreenImage images[2];
+    make_images(images);
+    platform_set_backend(backend);
+    show(backend, images[0]);
+    const uint64_t before = terminal_bytes_settled();
+    for (auto _ : state) backend->present();
+    state.counters["bytes_per_present"] = benchmark::Counter(
+        static_cast<double>(terminal_bytes_settled() - before), benchmark::Counter::kAvgIterations);
+}
+
+}  // namespace
+
+BENCHMARK(full_redraw_terminal);
+BENCHMARK(unchanged_present_terminal);
