@@ -345,6 +345,10 @@ public:
 
     bool out(std::string_view piece) {
         if (piece.empty()) return true;
+        if (blank_due_) {
+            blank_due_ = false;
+            if (!blank_line()) return false;
+        }
         if (piece.size() >= 2) tail_.assign(piece.substr(piece.size() - 2));
         else tail_ = (tail_ + piece[0]).substr(tail_.empty() ? 0 : tail_.size() - 1);
         return sink_(piece);
@@ -355,6 +359,8 @@ public:
         return ok;
     }
     void skip_to(size_t end) { copied_ = end; }
+    // A new section was written: whatever section follows gets an empty line first.
+    void blank_before_next() { blank_due_ = true; }
     // Sections are parted by one empty line.
     bool blank_line() {
         if (tail_.empty() || tail_ == "\n\n") return true;
@@ -366,6 +372,7 @@ private:
     std::string_view hive_;
     size_t copied_ = 0;
     std::string tail_;
+    bool blank_due_ = false;
 };
 
 }  // namespace
@@ -439,8 +446,7 @@ bool HiveMerge::write(const HiveSink& sink) const {
         switch (event.kind) {
             case EventKind::Insert: {
                 if (!emitter.blank_line() || !emitter.out(event.text)) return false;
-                bool more_follow = event.section < sections_.size();
-                if (more_follow && !emitter.blank_line()) return false;
+                emitter.blank_before_next();
                 break;
             }
             case EventKind::Drop: emitter.skip_to(end); break;
