@@ -207,6 +207,15 @@ TEST_F(DialogTest, FirstScreenFollowsTheLayout) {
     EXPECT_TRUE(cursor.visible);
     EXPECT_EQ(cursor.row, BUTTON_ROW);
     EXPECT_EQ(cursor.col, 4) << "the cursor rests right of Go's first column";
+    EXPECT_EQ(cursor.start_line, 4);
+    EXPECT_EQ(cursor.end_line, 7);
+}
+
+TEST_F(DialogTest, TabGivesTheCursorAShapeThatHidesIt) {
+    ASSERT_FALSE(rerun({Tab}));
+    const CursorState cursor = cursor_state();
+    EXPECT_EQ(cursor.start_line, 7);
+    EXPECT_EQ(cursor.end_line, 6);
 }
 
 TEST_F(DialogTest, HelpCaptionOverTheLine) {
