@@ -51,6 +51,19 @@ class Screen(unittest.TestCase):
             t.wait_for("row 3 col 3 buttons 0")
             self.assertIn("key %d:" % len(cases), t.text())  # no mouse byte leaked as a key
 
+    def test_escape_wait(self):
+        with demo() as t:
+            t.wait_for(TITLE)
+            t.send(KEYS["ESC"])  # alone: Esc once the wait is over
+            t.wait_for("key 1: 27 0")
+            t.send(b"\x1b[1;5")  # cut short: dropped whole once the wait is over
+            t.pump(0.2)
+            t.send("x")
+            t.wait_for("key 2: 120 0")
+            t.send(b"\x1b[2")  # the rest arriving within the wait completes it
+            t.send(b"1~")
+            t.wait_for("key 3: 0 68")
+
     def test_bell_and_cursor_styles(self):
         with demo() as t:
             t.wait_for(TITLE)
