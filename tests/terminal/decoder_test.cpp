@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -206,6 +207,22 @@ TEST(TerminalDecoder, OverlongSequenceIsDroppedToItsEnd) {
     std::string report = "\x1b[<0;" + std::string(400, '9') + ";5M";
     EXPECT_EQ(run(report + "x", false, false), "K120");
     EXPECT_EQ(run(report + "x", true, false), "K120");
+}
+
+// Any input decodes the same whether it arrives whole or byte by byte:
+// inputs strung together from the pieces that sequences are made of.
+TEST(TerminalDecoder, ChunkingNeverChangesTheOutcome) {
+    const std::vector<std::string> pieces = {
+        "\x1b", "\x1b[", "\x1bO", "\x1b[<", "\x1b[M", "\x1b[[", "0", "1", "5", "99", ";", "M",
+        "m", "~", "^", "A", "F", "Z", "P", "x", " ", "\x03", "\r", "\xC3", "\xA9", "\xE2",
+        "\x96", "\x80", "\xFF"};
+    std::mt19937 random(437);
+    for (int round = 0; round < 5000; ++round) {
+        std::string input;
+        size_t count = random() % 12 + 1;
+        for (size_t i = 0; i < count; ++i) input += pieces[random() % pieces.size()];
+        ASSERT_EQ(run(input, false), run(input, true)) << ::testing::PrintToString(input);
+    }
 }
 
 }  // namespace
