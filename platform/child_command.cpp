@@ -131,6 +131,8 @@ pid_t start_child(const std::string& path, const std::vector<std::string>& words
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+    // Nothing else of ours (the terminal, files a caller left open) reaches it.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
     // Its own group, no signals blocked, and the dispositions the terminal
     // back end changed put back to their defaults.

@@ -1,0 +1,290 @@
+// Child commands: COMMAND.COM's splitting, the argument vector and standard
+// streams the program gets, where its output goes, a program that is not
+// there, a grandchild that keeps the pipe, floods of output, the registry
+// editor's place, and the end of the program while a child runs.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "platform/dos.h"
+#include "platform/dos_internal.h"
+#include "platform/input_queue.h"
+#include "platform/keyboard.h"
+#include "platform/scripted.h"
+#include "platform/video.h"
+#include "tests/platform/temp_folder.h"
+
+namespace {
+
+const char* const EXPORT_KEY =
+    "HKEY_CURRENT_USER\\Software\\Valve\\Half-Life\\Player Profiles\\Player\\CVAR\\";
+
+TEST(CommandLine, SplitsAsCommandComDoes) {
+    struct Case { std::string line; std::vector<std::string> words; };
+    const Case cases[] = {
+        {std::string("regedit /e HALFLIFE.REG \"") + EXPORT_KEY + "\"",
+         {"regedit", "/e", "HALFLIFE.REG", EXPORT_KEY}},
+        {"regedit HALFLIFE.REG", {"regedit", "HALFLIFE.REG"}},
+        {"   a    b   ", {"a", "b"}},
+        {"a\tb", {"a", "b"}},
+        {"a\"b c\"d", {"ab cd"}},
+        {"\"\" x", {"", "x"}},
+        {"\"open quote runs to the end", {"open quote runs to the end"}},
+        {"back\\slash \\\"q", {"back\\slash", "\\q"}},
+        {"", {}},
+        {"   ", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos_split_command_line(c.line), c.words) << c.line;
+}
+
+class ChildCommand : public testing::Test {
+protected:
+    ScriptedBackend machine;
+    TempFolder folder;
+
+    std::string script(const std::string& name, const std::string& body) {
+        return folder.write(name, "#!/bin/sh\n" + body + "\n", 0755);
+    }
+
+    std::string run_kept(const std::string& command_line) {
+        dos_keep_child_output(true);
+        dos_run_command(command_line);
+        return dos_kept_child_output();
+    }
+
+    static std::string screen_row(int row) {
+        std::string text = ScriptedBackend::row_text(row);
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+};
+
+TEST_F(ChildCommand, GetsItsArgumentsWithoutAShell) {
+    const std::string args = script("args", "for a in \"$@\"; do printf '[%s]' \"$a\"; done");
+    EXPECT_EQ(run_kept(args + " /e HALFLIFE.REG \"" + EXPORT_KEY + "\" '$HOME' *"),
+              std::string("[/e][HALFLIFE.REG][") + EXPORT_KEY + "]['$HOME'][*]");
+}
+
+TEST_F(ChildCommand, StandardStreamsAndProcessGroup) {
+    const std::string streams = script("streams",
+                                       "readlink /proc/self/fd/0\n"
+                                       "echo to-error >&2\n"
+                                       "set -- $(cat /proc/$$/stat)\n"
+                                       "[ \"$5\" = \"$$\" ] && echo own-group");
+    EXPECT_EQ(run_kept(streams), "/dev/null\nto-error\nown-group\n");
+}
+
+TEST_F(ChildCommand, InheritsNoOtherDescriptors) {
+    const int stray = open("/dev/null", O_RDONLY);  // without close-on-exec
+    ASSERT_GT(stray, 2);
+    const std::string fd = std::to_string(stray);
+    EXPECT_EQ(run_kept(script("fds", "[ -e /proc/$$/fd/" + fd + " ] && echo leaked || echo closed")),
+              "closed\n");
+    close(stray);
+}
+
+TEST_F(ChildCommand, OutputIsTeletypedAtTheCursorUntilKept) {
+    const std::string hello = script("hello", "printf 'first\\r\\nsecond\\n'");
+    text_locate(3, 5);
+    teletype_write("C:\\>");
+    dos_run_command(hello);
+    EXPECT_EQ(screen_row(3), "    C:\\>first");
+    EXPECT_EQ(screen_row(4), "second");
+    EXPECT_EQ(text_row(), 5);
+    EXPECT_EQ(machine.presents(), 1) << "the screen is shown before the child runs";
+
+    dos_keep_child_output(true);
+    dos_run_command(hello);
+    EXPECT_EQ(screen_row(5), "") << "kept output leaves the screen alone";
+    EXPECT_EQ(dos_kept_child_output(), "first\r\nsecond\n");
+}
+
+TEST_F(ChildCommand, MissingProgramIsReportedAndTheCallerGoesOn) {
+    const std::string not_executable = folder.write("plain", "#!/bin/sh\necho no\n", 0644);
+    const std::string not_found = "Bad command or file name\r\n";
+    for (const std::string& line : {folder / "absent x", std::string("lumvex-no-such-program /e"),
+                                    not_executable, folder.path()}) {
+        video_reset();
+        dos_keep_child_output(false);
+        dos_run_command(line);
+        EXPECT_EQ(screen_row(1), "Bad command or file name") << line;
+        EXPECT_EQ(text_row(), 2);
+        EXPECT_EQ(run_kept(line), not_found) << line;
+        dos_reset_child_output();
+    }
+}
+
+TEST_F(ChildCommand, EndsWhenTheChildExitsThoughAGrandchildKeepsThePipe) {
+    const std::string parent = script("parent", "echo before\nsleep 30 &\necho $!");
+    const auto start = std::chrono::steady_clock::now();
+    const std::string output = run_kept(parent);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    std::istringstream lines(output);
+    std::string before;
+    pid_t grandchild = 0;
+    lines >> before >> grandchild;
+    if (grandchild > 0) kill(grandchild, SIGKILL);
+    EXPECT_EQ(before, "before");
+    EXPECT_GT(grandchild, 0);
+    EXPECT_LT(waited, std::chrono::seconds(10));
+}
+
+TEST_F(ChildCommand, FloodOfOutputNeitherHangsNorGrows) {
+    const std::string flood = script("flood", "head -c 6000000 /dev/zero | tr '\\000' x\necho\necho tail-end");
+    const std::string kept = run_kept(flood);
+    EXPECT_EQ(kept.size(), 16u * 1024);
+    EXPECT_EQ(kept.substr(kept.size() - 10), "\ntail-end\n");
+    EXPECT_EQ(kept.find_first_not_of('x'), kept.size() - 10);
+
+    dos_reset_child_output();
+    dos_run_command(flood);
+    EXPECT_EQ(screen_row(24), "tail-end");
+    EXPECT_EQ(screen_row(23), std::string(6000000 % 80, 'x'));
+}
+
+TEST_F(ChildCommand, KeysTypedWhileTheChildRunsAreQueued) {
+    class TypingBackend : public ScriptedBackend {
+    public:
+        bool wait_input(int timeout_ms, std::vector<InputEvent>& out, int extra_fd) override {
+            if (extra_fd != -1 && !typed) {
+                InputEvent key;
+                key.character = 'k';
+                out.push_back(key);
+                typed = true;
+            }
+            return ScriptedBackend::wait_input(timeout_ms, out, extra_fd);
+        }
+        bool typed = false;
+    } typing;
+    dos_run_command(script("slow", "sleep 0.2"));
+    const KeyRead key = keyboard_read();
+    EXPECT_TRUE(key.available);
+    EXPECT_EQ(key.character, 'k');
+}
+
+class RegistryEditorPlace : public ChildCommand {
+protected:
+    std::optional<std::string> saved_setting, saved_path;
+
+    void SetUp() override {
+        if (const char* v = std::getenv("LUMVEX_REGEDIT")) saved_setting = v;
+        if (const char* v = std::getenv("PATH")) saved_path = v;
+        unsetenv("LUMVEX_REGEDIT");
+    }
+    void TearDown() override {
+        restore("LUMVEX_REGEDIT", saved_setting);
+        restore("PATH", saved_path);
+    }
+    static void restore(const char* name, const std::optional<std::string>& value) {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+};
+
+TEST_F(RegistryEditorPlace, SettingNamesAPathOrAProgramOnPath) {
+    const std::string editor = script("wine-regedit", "echo wine \"$@\"");
+    setenv("LUMVEX_REGEDIT", editor.c_str(), 1);
+    EXPECT_EQ(run_kept("regedit HALFLIFE.REG"), "wine HALFLIFE.REG\n");
+    dos_reset_child_output();
+
+    setenv("LUMVEX_REGEDIT", "wine-regedit", 1);
+    setenv("PATH", ("/nonexistent:" + folder.path()).c_str(), 1);
+    EXPECT_EQ(run_kept("REGEDIT /s x"), "wine /s x\n") << "the word is case-blind";
+    dos_reset_child_output();
+
+    setenv("LUMVEX_REGEDIT", "no-such-editor", 1);
+    EXPECT_EQ(run_kept("regedit x"), "Bad command or file name\r\n");
+}
+
+TEST_F(RegistryEditorPlace, OwnEditorBesideTheExecutableOrInLibexec) {
+    const std::string bin = folder / "bin";
+    const std::string libexec = folder / "libexec/lumvex";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(libexec);
+    EXPECT_EQ(child_program_path("regedit", bin), "");
+    script("libexec/lumvex/regedit", "");
+    EXPECT_EQ(child_program_path("regedit", bin), bin + "/../libexec/lumvex/regedit");
+    script("bin/regedit", "");
+    EXPECT_EQ(child_program_path("regedit", bin), bin + "/regedit");
+    EXPECT_EQ(child_program_path("regedit", ""), "");
+}
+
+TEST_F(ChildCommand, FatalErrorShowsWhatChildrenPrintedBeforeAnyWindow) {
+    const std::string exporter = script("exporter", "echo exported");
+    EXPECT_EXIT(
+        {
+            dos_run_command(exporter);
+            dos_fatal_error("File not found");
+        },
+        testing::ExitedWithCode(1), "^exported\nFile not found\n$");
+    EXPECT_EXIT(
+        {
+            dos_run_command(exporter);
+            dos_keep_child_output(true);
+            dos_run_command(script("importer", "echo imported"));
+            dos_fatal_error("Disk full");
+        },
+        testing::ExitedWithCode(1), "^imported\nDisk full\n$");
+    EXPECT_EXIT(
+        {
+            dos_run_command(exporter);
+            dos_keep_child_output(true);
+            dos_run_command(script("importer", "echo imported"));
+            platform_exit(0);
+        },
+        testing::ExitedWithCode(0), "^imported\n$");
+}
+
+bool process_gone(pid_t pid) {
+    for (int i = 0; i < 200; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string skip, state;
+        if (!(stat >> skip >> skip >> state) || state == "Z") return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST_F(ChildCommand, TerminationEndsTheChildsWholeGroupSilently) {
+    const std::string pids = folder / "pids";
+    const std::string child =
+        script("child", "sleep 30 &\necho $$ $! > " + pids + ".new\nmv " + pids + ".new " + pids + "\nwait");
+    class SignalledBackend : public ScriptedBackend {
+    public:
+        explicit SignalledBackend(std::string file) : pid_file(std::move(file)) {}
+        bool wait_input(int timeout_ms, std::vector<InputEvent>& out, int extra_fd) override {
+            if (extra_fd != -1 && access(pid_file.c_str(), F_OK) == 0) platform_terminate(SIGTERM);
+            return ScriptedBackend::wait_input(timeout_ms == -1 ? 10 : timeout_ms, out, extra_fd);
+        }
+        void restore() override { write(STDERR_FILENO, "[restored]", 10); }
+        std::string pid_file;
+    };
+    EXPECT_EXIT(
+        {
+            SignalledBackend signalled(pids);
+            dos_run_command(child);
+        },
+        testing::ExitedWithCode(128 + SIGTERM), "^\\[restored\\]$");
+    std::ifstream in(pids);
+    pid_t shell = 0, sleeper = 0;
+    in >> shell >> sleeper;
+    ASSERT_GT(shell, 0);
+    ASSERT_GT(sleeper, 0);
+    EXPECT_TRUE(process_gone(shell));
+    EXPECT_TRUE(process_gone(sleeper));
+    kill(sleeper, SIGKILL);
+}
+
+}  // namespace
