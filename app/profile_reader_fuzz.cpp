@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as HALFLIFE.REG, scanned as at start-up. The
 // scan must end without a fault, and the slots must hold what number text
 // can produce: a blank or minus sign first, or the five NULs of start-up.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,13 +15,35 @@
 
 namespace {
 
-void work_in_own_directory() {
-    static bool done = false;
-    if (done) return;
-    char folder[] = "/tmp/profile_reader_fuzz.XXXXXX";
-    if (mkdtemp(folder) == nullptr || chdir(folder) != 0) std::abort();
-    done = true;
+char folder[] = "/tmp/profile_reader_fuzz.XXXXXX";
+
+void remove_own_directory() {
+    std::remove((std::string(folder) + "/HALFLIFE.REG").c_str());
+    rmdir(folder);
 }
+
+// The reader takes HALFLIFE.REG from the working directory, so each input is
+// scanned inside a folder of our own; the fuzzer's own relative paths (its
+// corpus) stay valid because the old directory comes back after each input.
+class InOwnDirectory {
+public:
+    InOwnDirectory() : previous_(open(".", O_RDONLY | O_DIRECTORY)) {
+        static bool made = false;
+        if (!made) {
+            if (mkdtemp(folder) == nullptr) std::abort();
+            std::atexit(remove_own_directory);
+            made = true;
+        }
+        if (previous_ < 0 || chdir(folder) != 0) std::abort();
+    }
+    ~InOwnDirectory() {
+        if (fchdir(previous_) != 0) std::abort();
+        close(previous_);
+    }
+
+private:
+    int previous_;
+};
 
 void check_slot(const ValueSlot& slot) {
     const char first = slot.text[0];
@@ -33,7 +56,7 @@ void check_slot(const ValueSlot& slot) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    work_in_own_directory();
+    const InOwnDirectory here;
     FILE* file = std::fopen("HALFLIFE.REG", "wb");
     if (file == nullptr) std::abort();
     if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
