@@ -41,6 +41,9 @@ constexpr int16_t HELP_BOX_WIDTH = 50, HELP_BOX_HEIGHT = 10;
 constexpr int16_t ABOUT_BOX_WIDTH = 50, ABOUT_BOX_HEIGHT = 11;
 constexpr int16_t QUIT_BOX_WIDTH = 30, QUIT_BOX_HEIGHT = 4;
 constexpr int16_t YES = 1;
+// The help area on the screen; 8 lines scrolled off its 6 rows blank it.
+constexpr int16_t HELP_AREA_TOP = 17, HELP_AREA_LEFT = 3, HELP_AREA_BOTTOM = 22, HELP_AREA_RIGHT = 79;
+constexpr int16_t HELP_AREA_BLANKING_LINES = 8;
 
 struct FieldLayout {
     int16_t id;
@@ -95,8 +98,8 @@ void dialog_open() {
 void help_area_refresh(DialogState& dialog) {
     if (dialog.help_text == dialog.shown_help_text) return;
     mouse_hide();
-    int16_t top = 17, left = 3, bottom = 22, right = 79;
-    screen_scroll(top, left, bottom, right, 8, window_table[window_current()].window_back);
+    int16_t top = HELP_AREA_TOP, left = HELP_AREA_LEFT, bottom = HELP_AREA_BOTTOM, right = HELP_AREA_RIGHT;
+    screen_scroll(top, left, bottom, right, HELP_AREA_BLANKING_LINES, window_table[window_current()].window_back);
     mouse_show();
     dialog.shown_help_text = dialog.help_text;
     window_locate(HELP_TEXT_ROW, TEXT_COL);
