@@ -303,9 +303,10 @@ class Terminal:
                 raise AssertionError("program did not end; screen:\n%s" % self.text())
             if not self.pump(0.05):
                 time.sleep(0.01)
-        while self.pump(0.05):
-            pass
-        return self.status
+        while True:  # what it wrote last, until the pty closes or goes quiet
+            before = len(self.output)
+            if not self.pump(0.05) or len(self.output) == before:
+                return self.status
 
     def close(self):
         if self._reap(os.WNOHANG) is None:
