@@ -417,12 +417,18 @@ class RoundTrip(unittest.TestCase):
         t.send(KEYS["SHIFT_TAB"] + KEYS["BACKSPACE"] * 2 + b"3")
         t.wait_for(lambda t: t.row_text(9)[41:51] == "3         ")
         t.click(BUTTON_ROW, BUTTONS["Go"] + 2)
-        t.wait_for(lambda t: help_rows(t) == GO_EXIT)
+        t.wait_for(lambda t: help_rows(t) == INTRO)  # Go's own text after the field's help
         t.click(BUTTON_ROW, BUTTONS["Exit"] + 2)
         self.assertEqual(t.wait_exit(), 0)
         with open(os.path.join(folder, "HALFLIFE.REG"), "rb") as f:
             self.assertEqual(f.read().decode("latin-1"), FIVE_LINES % ("3", "1.8"))
+        with open(env["LUMVEX_REGISTRY"], encoding="utf-8") as f:
+            registry = f.read()
+        self.assertIn('"brightness"="3"', registry)
+        self.assertIn('"gamma"="1.8"', registry)
 
+        # The next start must read the registry, not the file Go left behind.
+        os.remove(os.path.join(folder, "HALFLIFE.REG"))
         t = dialog()
         self.assertEqual(t.row_text(9)[41:51], " 3        ")
         self.assertEqual(t.row_text(12)[41:51], " 1.8      ")
