@@ -90,15 +90,19 @@ bool write_all(int fd, std::string_view piece) {
 
 const char TEMP_MARK[] = ".lumvex-new-";
 
-std::string temp_prefix(const std::string& path) {
-    return folder_of(path) + "/." + base_name(path) + TEMP_MARK;
+// ".user.reg.lumvex-new-": how the names of new copies of `path` begin.
+std::string temp_start(const std::string& path) {
+    std::string start(1, '.');
+    start.append(base_name(path));
+    start.append(TEMP_MARK);
+    return start;
 }
 
 // Copies left by a writer that was killed; only called under the lock.
 void remove_stale_copies(const std::string& path) {
     DIR* dir = opendir(folder_of(path).c_str());
     if (dir == nullptr) return;
-    std::string mark = "." + base_name(path) + TEMP_MARK;
+    std::string mark = temp_start(path);
     while (const dirent* entry = readdir(dir)) {
         if (std::strncmp(entry->d_name, mark.c_str(), mark.size()) == 0) {
             unlinkat(dirfd(dir), entry->d_name, 0);
@@ -110,7 +114,7 @@ void remove_stale_copies(const std::string& path) {
 // Writes the new text beside the registry file and renames it into place.
 bool replace_registry(const std::string& path, const HiveMerge& merge, mode_t mode,
                       std::string& error) {
-    std::string temp = temp_prefix(path) + "XXXXXX";
+    std::string temp = folder_of(path) + "/" + temp_start(path) + "XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0) {
         error = "cannot create a new copy of the registry file in " + folder_of(path) + ": " +

@@ -1,0 +1,323 @@
+// The regedit executable as the dialog and users run it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "regedit/store.h"
+#include "regedit/tree.h"
+#include "regedit_run.h"
+
+using namespace regedit_test;
+
+namespace {
+
+const std::string HALFLIFE_REG = fixture("import-five-lines.reg");
+
+TEST(Command, UnknownCommandLinesPrintUsageAndExit2) {
+    Scratch scratch;
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"/s"}, {"/x", "a.reg"}, {"-"}, {"--e", "f", "HKCU"}, {"/e", "only-file"},
+        {"/e", "f", "HKCU", "extra"}, {"/e", "/e", "f", "HKCU"}, {"-help"},
+    };
+    for (const auto& args : cases) {
+        Outcome outcome = run_regedit(args, with_registry(scratch / "user.reg", scratch.path()));
+        EXPECT_EQ(outcome.status, 2) << testing::PrintToString(args);
+        EXPECT_EQ(outcome.err.rfind("usage: regedit", 0), 0u) << outcome.err;
+    }
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{});
+}
+
+// Lumvex's own round trip on a machine with nothing: export, import, export.
+TEST(Command, DialogRoundTripOnABareMachine) {
+    Scratch home;
+    RunOptions options;
+    options.env = {{"HOME", home.path()}, {"PATH", "/usr/bin:/bin"}};
+    options.cwd = home.path();
+    const std::vector<std::string> export_args = {"/e", "HALFLIFE.REG", PROFILE_KEY};
+
+    Outcome first = run_regedit(export_args, options);
+    EXPECT_EQ(first.status, 1);
+    EXPECT_NE(first.err.find("does not exist"), std::string::npos) << first.err;
+    EXPECT_EQ(home.get("HALFLIFE.REG"), "REGEDIT4\r\n\r\n");
+
+    home.put("HALFLIFE.REG", HALFLIFE_REG);
+    Outcome import = run_regedit({"HALFLIFE.REG"}, options);
+    EXPECT_EQ(import.status, 0) << import.err;
+    std::string registry = home.get(".local/share/lumvex/user.reg");
+    EXPECT_EQ(registry.rfind("WINE REGISTRY Version 2\n;; All keys relative to", 0), 0u) << registry;
+
+    Outcome again = run_regedit({"-E", "HALFLIFE.REG", PROFILE_KEY, "/S"}, options);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(home.get("HALFLIFE.REG"),
+              "REGEDIT4\r\n\r\n[" + std::string(PROFILE_KEY) +
+                  "]\r\n\"brightness\"=\"1\"\r\n\"gamma\"=\"2.5\"\r\n\r\n");
+}
+
+TEST(Command, ChoosesTheRegistryFile) {
+    Scratch scratch;
+    std::filesystem::create_directories(scratch / "prefix");
+    std::filesystem::create_directories(scratch / "home/.wine");
+    std::filesystem::create_directories(scratch / "bare");
+    struct Case {
+        std::map<std::string, std::string> env;
+        std::string path;
+        bool create_folder;
+    };
+    const std::string s = scratch.path();
+    const Case cases[] = {
+        {{{"LUMVEX_REGISTRY", s + "/own.reg"}, {"WINEPREFIX", s + "/prefix"}}, s + "/own.reg", false},
+        {{{"WINEPREFIX", s + "/prefix"}, {"HOME", s + "/home"}}, s + "/prefix/user.reg", false},
+        {{{"WINEPREFIX", s + "/missing"}, {"HOME", s + "/home"}}, s + "/home/.wine/user.reg", false},
+        {{{"HOME", s + "/bare"}, {"XDG_DATA_HOME", s + "/data"}}, s + "/data/lumvex/user.reg", true},
+        {{{"HOME", s + "/bare"}, {"XDG_DATA_HOME", "relative"}},
+         s + "/bare/.local/share/lumvex/user.reg", true},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"LUMVEX_REGISTRY", "WINEPREFIX", "HOME", "XDG_DATA_HOME"}) {
+            auto it = c.env.find(name);
+            if (it == c.env.end()) unsetenv(name);
+            else setenv(name, it->second.c_str(), 1);
+        }
+        regedit::RegistryPlace place = regedit::registry_place();
+        EXPECT_EQ(place.path, c.path);
+        EXPECT_EQ(place.create_folder, c.create_folder) << c.path;
+    }
+}
+
+TEST(Command, ExportRefusals) {
+    Scratch scratch;
+    std::string registry = scratch.put("user.reg", fixture("wine-user-before.reg"));
+    RunOptions options = with_registry(registry, scratch.path());
+    Outcome other = run_regedit({"/e", "out.reg", "HKEY_LOCAL_MACHINE\\Software"}, options);
+    EXPECT_EQ(other.status, 1);
+    EXPECT_NE(other.err.find("outside HKEY_CURRENT_USER"), std::string::npos) << other.err;
+    EXPECT_FALSE(std::filesystem::exists(scratch / "out.reg"));
+
+    Outcome missing = run_regedit({"/e", "out.reg", "HKCU\\Software\\Nothing\\"}, options);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(scratch.get("out.reg"), "REGEDIT4\r\n\r\n");
+
+    scratch.put("user.reg", "WINE REGISTRY Version 2\n\n[A] 1\nbroken\n");
+    Outcome broken = run_regedit({"/e", "out2.reg", "HKCU\\A"}, options);
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_NE(broken.err.find(registry + " cannot be parsed: line 4"), std::string::npos) << broken.err;
+    EXPECT_FALSE(std::filesystem::exists(scratch / "out2.reg"));
+}
+
+TEST(Command, ImportOfABadFileChangesNothing) {
+    Scratch scratch;
+    std::string before = fixture("wine-user-before.reg");
+    std::string registry = scratch.put("user.reg", before);
+    scratch.put("good.reg", HALFLIFE_REG);
+    scratch.put("bad.reg", "REGEDIT4\r\n\r\n[HKCU\\X]\r\n\"a\"=\"unclosed\r\n");
+    scratch.put("other.reg", "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\X]\r\n");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"good.reg", "bad.reg"}, "bad.reg: line 4: missing closing quote"},
+        {{"other.reg"}, "other.reg: line 3: key \"HKEY_LOCAL_MACHINE\\X\" is outside"},
+        {{"good.reg", "absent.reg"}, "cannot open absent.reg: No such file"},
+    };
+    for (const auto& [args, message] : cases) {
+        Outcome outcome = run_regedit(args, with_registry(registry, scratch.path()));
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_NE(outcome.err.find(message), std::string::npos) << outcome.err;
+        EXPECT_EQ(scratch.get("user.reg"), before);
+    }
+}
+
+// Each way the registry file can be unusable: a message naming the file and
+// the cause, exit 1, the file as it was and nothing left beside it.
+TEST(Command, UnusableRegistryFileIsLeftAlone) {
+    const std::string before = fixture("wine-user-before.reg");
+    const uid_t nobody = 65534;
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* what;
+        std::string hive;       // the registry's text, or empty for a folder
+        mode_t file_mode;
+        mode_t folder_mode;
+        bool lock_exists;
+        long size_limit;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"unparsable", "WINE REGISTRY Version 2\n\n[A] 1\n\"v\"=dword:\n", 0644, 0755, false, -1,
+         "/user.reg cannot be parsed: line 4: bad dword value"},
+        {"not a registry", "REGEDIT4\r\n", 0644, 0755, false, -1, "not a Wine registry file"},
+        {"a folder", "", 0755, 0755, false, -1, "/user.reg: it is a folder"},
+        {"unreadable", before, 0000, 0755, true, -1, "cannot open " /* path */},
+        {"read-only folder", before, 0644, 0555, false, -1, "cannot create the lock file"},
+        {"read-only folder, lock present", before, 0644, 0555, true, -1,
+         "cannot create a new copy of the registry file in "},
+        {"disk full", before, 0644, 0755, false, 4096, "cannot write the new copy"},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        std::string folder = scratch / "prefix";
+        std::filesystem::create_directory(folder);
+        std::string registry = folder + "/user.reg";
+        if (c.hive.empty()) std::filesystem::create_directory(registry);
+        else write_file(registry, c.hive);
+        if (c.lock_exists) write_file(registry + ".lock", "");
+        write_file(scratch / "HALFLIFE.REG", HALFLIFE_REG);
+        RunOptions options = with_registry(registry, scratch.path());
+        options.file_size_limit = c.size_limit;
+        bool needs_other_user = c.file_mode == 0000 || c.folder_mode == 0555;
+        if (needs_other_user && root) {
+            options.user = nobody;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch.path())) {
+                chown(entry.path().c_str(), nobody, nobody);
+            }
+            chown(scratch.path().c_str(), nobody, nobody);
+        }
+        if (!c.hive.empty()) chmod(registry.c_str(), c.file_mode);
+        chmod(folder.c_str(), c.folder_mode);
+
+        Outcome outcome = run_regedit({"HALFLIFE.REG"}, options);
+        chmod(folder.c_str(), 0755);
+        chmod(registry.c_str(), 0644);
+        EXPECT_EQ(outcome.status, 1) << c.what << ": " << outcome.err;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.what << ": " << outcome.err;
+        EXPECT_NE(outcome.err.find(folder), std::string::npos) << c.what << ": " << outcome.err;
+        EXPECT_NE(outcome.err.find("nothing was imported"), std::string::npos) << outcome.err;
+        if (!c.hive.empty()) {
+            EXPECT_EQ(read_file(registry), c.hive) << c.what;
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            std::string name = entry.path().filename().string();
+            if (name != "user.reg" && name != "user.reg.lock") left.push_back(name);
+        }
+        EXPECT_EQ(left, std::vector<std::string>{}) << c.what;
+    }
+}
+
+// A Wine server for the prefix holds the lock in its server folder.
+class FakeWineServer {
+public:
+    FakeWineServer(const std::string& prefix, const std::string& session) {
+        struct stat st{};
+        stat(prefix.c_str(), &st);
+        char name[64];
+        std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                      static_cast<unsigned long long>(st.st_ino));
+        std::string top = "/tmp/" + (session.empty() ? ".wine-" + std::to_string(getuid()) : session);
+        if (!session.empty()) write_file(prefix + "/wineserver", session);
+        made_top_ = !std::filesystem::exists(top);
+        top_ = top;
+        folder_ = top + "/" + name;
+        std::filesystem::create_directories(folder_);
+        fd_ = open((folder_ + "/lock").c_str(), O_RDWR | O_CREAT, 0600);
+        struct flock lock{};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        fcntl(fd_, F_SETLK, &lock);
+    }
+    ~FakeWineServer() {
+        close(fd_);
+        std::filesystem::remove_all(folder_);
+        if (made_top_) std::filesystem::remove_all(top_);
+    }
+
+private:
+    std::string top_, folder_;
+    bool made_top_ = false;
+    int fd_ = -1;
+};
+
+TEST(Command, RunningWineServerRefusesImportsAndWarnsOnExports) {
+    for (const std::string& session : {std::string("wine-lumvex") + std::to_string(getpid()), std::string()}) {
+        Scratch scratch;
+        std::string prefix = scratch / "prefix";
+        std::filesystem::create_directory(prefix);
+        std::string before = fixture("wine-user-before.reg");
+        write_file(prefix + "/user.reg", before);
+        scratch.put("HALFLIFE.REG", HALFLIFE_REG);
+        RunOptions options;
+        options.env = {{"WINEPREFIX", prefix}, {"HOME", "/nonexistent"}};
+        options.cwd = scratch.path();
+        {
+            FakeWineServer server(prefix, session);
+            Outcome import = run_regedit({"HALFLIFE.REG"}, options);
+            EXPECT_EQ(import.status, 1) << session;
+            EXPECT_NE(import.err.find("a Wine server is running for the prefix " + prefix),
+                      std::string::npos) << import.err;
+            EXPECT_EQ(read_file(prefix + "/user.reg"), before);
+            Outcome exported = run_regedit({"/e", "out.reg", PROFILE_KEY}, options);
+            EXPECT_EQ(exported.status, 0);
+            EXPECT_NE(exported.err.find("warning: a Wine server is running"), std::string::npos);
+            EXPECT_NE(scratch.get("out.reg").find("\"brightness\"=\"1.000000\""), std::string::npos);
+        }
+        // Once the server has ended its lock is free again.
+        Outcome after = run_regedit({"HALFLIFE.REG"}, options);
+        EXPECT_EQ(after.status, 0) << after.err;
+        EXPECT_NE(read_file(prefix + "/user.reg").find("\"brightness\"=\"1\"\n"), std::string::npos);
+    }
+}
+
+// A hive of about `bytes` bytes: the fixture's header and many small keys.
+std::string big_hive(size_t bytes) {
+    std::string hive = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n";
+    for (int i = 0; hive.size() < bytes; ++i) {
+        hive += "\n[Filler\\\\Key" + std::to_string(100000 + i) + "] 1798693145\n#time=1dd98e3a91a37d6\n"
+                "\"Name\"=\"some text of a value\"\n\"Number\"=dword:00000064\n";
+    }
+    return hive;
+}
+
+TEST(Command, KilledImportsNeverLeaveATornFile) {
+    Scratch scratch;
+    std::string registry = scratch.put("user.reg", big_hive(1 << 20));
+    RunOptions options = with_registry(registry, scratch.path());
+    // Kills land from the start of a run to past its end.
+    scratch.put("in.reg", "REGEDIT4\r\n\r\n[HKCU\\Killed]\r\n\"v\"=\"first\"\r\n");
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run_regedit({"in.reg"}, options).status, 0);
+    long run_us = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now() - start).count();
+    int seen_new = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::string value = "round " + std::to_string(round);
+        scratch.put("in.reg", "REGEDIT4\r\n\r\n[HKCU\\Killed]\r\n\"v\"=\"" + value + "\"\r\n");
+        std::string old_text = read_file(registry);
+        pid_t pid = start_regedit({"in.reg"}, options, scratch / "err");
+        usleep(static_cast<useconds_t>(run_us * 3 / 2 * round / 40));
+        kill(pid, SIGKILL);
+        wait_status(pid);
+        std::string text = read_file(registry);
+        bool is_new = text.find("\"v\"=\"" + value + "\"\n") != std::string::npos;
+        seen_new += is_new;
+        if (!is_new) {
+            EXPECT_EQ(text, old_text) << round;
+        }
+        regedit::TreeKey tree;
+        bool found = false;
+        std::string error;
+        EXPECT_TRUE(regedit::tree_from_hive(text, {}, tree, found, error)) << round << ": " << error;
+    }
+    // A later import clears copies that killed runs left behind.
+    scratch.put("in.reg", "REGEDIT4\r\n\r\n[HKCU\\Killed]\r\n\"v\"=\"last\"\r\n");
+    EXPECT_EQ(run_regedit({"in.reg"}, options).status, 0);
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"err", "in.reg", "user.reg", "user.reg.lock"}));
+    std::printf("%d of 40 killed imports had finished\n", seen_new);
+}
+
+TEST(Command, SixteenConcurrentImportsAllLand) {
+    Scratch scratch;
+    std::string registry = scratch.put("user.reg", big_hive(256 << 10));
+    RunOptions options = with_registry(registry, scratch.path());
+    std::vector<pid_t> pids;
+    for (int i = 0; i < 16; ++i) {
+        std::string name = "in" + std::to_string(i) + ".reg";
+        scratch.put(name, "REGEDIT4\r\n\r\n[HKCU\\Software\\Concurrent\\K" + std::to_string(i) +
+                              "]\r\n\"v\"=dword:" + std::to_string(10000000 + i) + "\r\n");
+        pids.push_back(start_regedit({name}, options, scratch / ("err" + std::to_string(i))));
+    }
+    for (pid_t pid : pids) EXPECT_EQ(wait_status(pid), 0);
+    std::string text = read_file(registry);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NE(text.find("[Software\\\\Concurrent\\\\K" + std::to_string(i) + "] "), std::string::npos) << i;
+        EXPECT_NE(text.find("\"v\"=dword:" + std::to_string(10000000 + i) + "\n"), std::string::npos) << i;
+    }
+}
+
+}  // namespace
