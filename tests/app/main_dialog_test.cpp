@@ -10,6 +10,7 @@
 #include "app_fixture.h"
 #include "controls/button.h"
 #include "controls/edit_field.h"
+#include "platform/terminal_glyphs.h"
 #include "window/window.h"
 
 namespace {
@@ -216,6 +217,46 @@ TEST_F(DialogTest, TabGivesTheCursorAShapeThatHidesIt) {
     const CursorState cursor = cursor_state();
     EXPECT_EQ(cursor.start_line, 7);
     EXPECT_EQ(cursor.end_line, 6);
+}
+
+// The screen as text: each row's characters in UTF-8, then a row of attribute
+// letters (. for 0 on 7, H for the highlight 15 on 7, F for a field's 0 on 3,
+// T for the title's 15 on 4, ? for anything else).
+std::string screen_dump() {
+    std::string dump;
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        std::string attributes;
+        for (int col = 1; col <= SCREEN_COLS; ++col) {
+            const VideoCell cell = video_memory[row - 1][col - 1];
+            const char32_t c = cp437_to_unicode(cell.character);
+            if (c < 0x80) {
+                dump += static_cast<char>(c);
+            } else if (c < 0x800) {
+                dump += static_cast<char>(0xC0 | (c >> 6));
+                dump += static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                dump += static_cast<char>(0xE0 | (c >> 12));
+                dump += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                dump += static_cast<char>(0x80 | (c & 0x3F));
+            }
+            switch (cell.attribute) {
+                case 0x70: attributes += '.'; break;
+                case 0x7F: attributes += 'H'; break;
+                case 0x30: attributes += 'F'; break;
+                case 0x4F: attributes += 'T'; break;
+                default: attributes += '?'; break;
+            }
+        }
+        dump += "\n" + attributes + "\n";
+    }
+    return dump;
+}
+
+TEST_F(DialogTest, FirstScreenCellForCell) {
+    ASSERT_FALSE(rerun({}));
+    const std::string golden = TEST_DATA + "/data/first_screen.txt";
+    if (getenv("LUMVEX_WRITE_GOLDEN") != nullptr) write_bytes(golden, screen_dump());
+    EXPECT_EQ(screen_dump(), file_bytes(golden));
 }
 
 TEST_F(DialogTest, HelpCaptionOverTheLine) {
