@@ -6,7 +6,10 @@
 //   or a poll applied a report since the previous keyboard read;
 // - a poll or read blocks only when the queue is empty and the previous poll
 //   or read delivered nothing; with a button held and only keys waiting, a
-//   poll blocks for at most HELD_BUTTON_WAIT_MS.
+//   poll blocks for at most HELD_BUTTON_WAIT_MS;
+// - RESIZE and RESUME take their place in the queue like a report that lets
+//   every button up; with no button held they change nothing and are dropped.
+// Every wait that may block shows the screen first (Backend::present).
 #pragma once
 
 #include <cstdint>
