@@ -350,6 +350,15 @@ TEST_F(DialogTest, EnterInAFieldKeepsTheFocusThere) {
     EXPECT_EQ(help_rows(), shown(HELP_GAMMA));
 }
 
+TEST_F(DialogTest, WithoutAMouseTheKeysDoEverything) {
+    restart(false);
+    value_slot_store(brightness_slot, " 1");
+    value_slot_store(gamma_slot, " 2");
+    EXPECT_TRUE(run({Enter, F1, Enter, Tab, Enter}));
+    EXPECT_EQ(regedit_calls().size(), 1u);
+    EXPECT_EQ(primary_click, -1);
+}
+
 TEST_F(DialogTest, LeavingClosesTheWindowAndPutsTheScreenBack) {
     restart();
     const std::string bare = whole_screen();
