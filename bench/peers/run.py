@@ -471,19 +471,28 @@ def plain_figure(runs, key):
     return statistics.median(values) if values else None
 
 
-# Rows: label, how to get the median, unit scale, format.
+# Rows: label, how to get the median, unit scale, format, target. The target is
+# "peer" (no more than the best peer's figure), "zero", or None (shown only).
 ROWS_SHOWN = [
-    ("first complete frame (ms)", lambda r: plain_figure(r, "frame"), 1000, "%.1f"),
-    ("CPU ticks over the idle time", lambda r: plain_figure(r, "idle_ticks"), 1, "%g"),
-    ("bytes written while idle", lambda r: plain_figure(r, "idle_bytes"), 1, "%g"),
-    ("bytes per typed character", lambda r: action_figure(r, "type", "bytes"), 1, "%g"),
-    ("bytes per Tab", lambda r: action_figure(r, "tab", "bytes"), 1, "%g"),
-    ("bytes per click", lambda r: action_figure(r, "click", "bytes"), 1, "%g"),
-    ("latency, typed character (ms)", lambda r: action_figure(r, "type", "latency"), 1000, "%.2f"),
-    ("latency, Tab (ms)", lambda r: action_figure(r, "tab", "latency"), 1000, "%.2f"),
-    ("latency, click (ms)", lambda r: action_figure(r, "click", "latency"), 1000, "%.2f"),
-    ("peak resident memory (KiB)", lambda r: plain_figure(r, "rss"), 1, "%g"),
+    ("first complete frame (ms)", lambda r: plain_figure(r, "frame"), 1000, "%.1f", "peer"),
+    ("CPU ticks over the idle time", lambda r: plain_figure(r, "idle_ticks"), 1, "%g", "zero"),
+    ("bytes written while idle", lambda r: plain_figure(r, "idle_bytes"), 1, "%g", None),
+    ("bytes per typed character", lambda r: action_figure(r, "type", "bytes"), 1, "%g", "peer"),
+    ("bytes per Tab", lambda r: action_figure(r, "tab", "bytes"), 1, "%g", "peer"),
+    ("bytes per click", lambda r: action_figure(r, "click", "bytes"), 1, "%g", "peer"),
+    ("latency, typed character (ms)", lambda r: action_figure(r, "type", "latency"), 1000, "%.2f", "peer"),
+    ("latency, Tab (ms)", lambda r: action_figure(r, "tab", "latency"), 1000, "%.2f", "peer"),
+    ("latency, click (ms)", lambda r: action_figure(r, "click", "latency"), 1000, "%.2f", "peer"),
+    ("peak resident memory (KiB)", lambda r: plain_figure(r, "rss"), 1, "%g", "peer"),
 ]
+
+NOTES = """n/a: the program has no such action (no field in a yes/no box; whiptail has no mouse).
+no effect: the action left the screen as it was (dialog's fields do not take clicks).
+target: no more than the best peer figure; idle ticks zero."""
+
+
+def number(value):
+    return isinstance(value, (int, float))
 
 
 def shown(value, scale, form):
@@ -495,11 +504,27 @@ def shown(value, scale, form):
 
 
 def ratio(mine, theirs):
-    if not isinstance(mine, (int, float)) or not isinstance(theirs, (int, float)):
+    if not number(mine) or not number(theirs):
         return ""
     if theirs == 0:
         return " (=)" if mine == 0 else " (+%g)" % mine
     return " (%.2f)" % (mine / theirs)
+
+
+def verdict(target, mine, peers, scale, form):
+    """The target column: what Lumvex must reach and whether it does."""
+    if target is None or not number(mine):
+        return ""
+    if target == "zero":
+        return "0: " + ("met" if mine == 0 else "missed by %s" % shown(mine, scale, form))
+    measured = [(value, name) for name, value in peers if number(value)]
+    if not measured:
+        return "no peer figure"
+    best, name = min(measured)
+    head = "<= %s %s: " % (shown(best, scale, form), name)
+    if mine <= best:
+        return head + "met"
+    return head + "missed by %s%s" % (shown(mine - best, scale, form), ratio(mine, best))
 
 
 def print_trace(name, figures):
@@ -513,25 +538,19 @@ def print_trace(name, figures):
 
 def print_table(names, results, runs, idle_seconds):
     print()
-    print("Medians of %d runs each; idle time %g s; in brackets Lumvex / that peer."
-          % (runs, idle_seconds))
-    width = 31
-    column = max(18, max(len(n) for n in names) + 2)
-    print("%-*s" % (width, "figure") + "".join("%-*s" % (column, n) for n in names)
-          + "best peer (Lumvex / best)")
-    for label, figure, scale, form in ROWS_SHOWN:
+    print("Medians of %d runs each, idle time %g s; in brackets Lumvex / that peer." % (runs, idle_seconds))
+    label_width = 31
+    column = max(15, max(len(n) for n in names) + 2)
+    print("%-*s" % (label_width, "figure") + "".join("%-*s" % (column, n) for n in names) + "target")
+    for label, figure, scale, form, target in ROWS_SHOWN:
         values = [figure(results[n]) for n in names]
         mine = values[0]
-        line = "%-*s" % (width, label) + "%-*s" % (column, shown(mine, scale, form))
-        peers = []
-        for name, value in zip(names[1:], values[1:]):
+        line = "%-*s" % (label_width, label) + "%-*s" % (column, shown(mine, scale, form))
+        for value in values[1:]:
             line += "%-*s" % (column, shown(value, scale, form) + ratio(mine, value))
-            if isinstance(value, (int, float)):
-                peers.append((value, name))
-        if peers:
-            best, best_name = min(peers)
-            line += "%s %s%s" % (shown(best, scale, form), best_name, ratio(mine, best))
-        print(line)
+        print(line + verdict(target, mine, list(zip(names[1:], values[1:])), scale, form))
+    print()
+    print(NOTES)
 
 
 def main():
@@ -567,7 +586,10 @@ def main():
     for run in range(args.runs):
         for program in programs:  # the programs take turns, so drift hits all alike
             print("run %d/%d: %s" % (run + 1, args.runs, program.name), file=sys.stderr, flush=True)
-            results[program.name].append(one_run(program, args))
+            try:
+                results[program.name].append(one_run(program, args))
+            except RuntimeError as error:
+                sys.exit("run.py: %s: %s" % (program.name, error))
             if args.trace and run == 0:
                 print_trace(program.name, results[program.name][0])
     print_table(names, results, args.runs, args.idle_seconds)
