@@ -285,6 +285,25 @@ class Dialog(unittest.TestCase):
         self.assert_ended(t)
         self.assertIn(b"regedit says hello", t.output[t.output.rindex(b"\x1b[?1049l"):])
 
+    def test_failing_noisy_import_leaves_the_dialog_intact(self):
+        t = self.started(FAKE_REGEDIT_IMPORT_SAY="import failed %s\n" % ("#" * 60),
+                         FAKE_REGEDIT_IMPORT_TIMES="20000", FAKE_REGEDIT_IMPORT_STATUS="3")
+        self.settle(t)
+        before = cells(t)
+        t.send(KEYS["ENTER"])
+        self.wait_calls(t, 2)
+        self.settle(t)
+        after = cells(t)
+        for row in list(range(1, 18)) + [23, 24, 25]:
+            self.assertEqual(after[row - 1], before[row - 1], "row %d" % row)
+        t.send(KEYS["ENTER"])  # the dialog still answers: a second import
+        self.wait_calls(t, 3)
+        t.send(KEYS["TAB"] + KEYS["ENTER"])
+        self.assert_ended(t)
+        kept = t.output[t.output.rindex(b"\x1b[?1049l"):]
+        self.assertIn(b"import failed", kept)
+        self.assertLess(len(kept), 20000, "only the last part of the children's output is kept")
+
     # Mouse ----------------------------------------------------------------
 
     def test_clicks_left_and_right(self):
