@@ -181,9 +181,8 @@ class Dialog(unittest.TestCase):
     def check_box(self, t, name, under):
         (top, bottom), (left, right), (text_row, text), (shadow_rows, shadow_cols), \
             (bottom_row, bottom_cols) = BOXES[name]
-        t.wait_for(text)
+        t.wait_for(lambda t: text in t.row_text(text_row)[left - 1:right])
         self.settle(t)
-        self.assertIn(text, t.row_text(text_row)[left - 1:right])
         self.assertEqual(t.cell(top - 1, left - 1).char, "┌")
         self.assertEqual(t.cell(bottom + 1, right + 1).char, "┘")
         at = t.row_text(text_row).index(text) + 1
