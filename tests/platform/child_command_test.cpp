@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +123,19 @@ TEST_F(ChildCommand, MissingProgramIsReportedAndTheCallerGoesOn) {
         EXPECT_EQ(run_kept(line), not_found) << line;
         dos_reset_child_output();
     }
+}
+
+TEST_F(ChildCommand, NoProcessCanBeStartedIsFatal) {
+    const std::string child = script("never", "echo never");
+    EXPECT_EXIT(
+        {
+            const rlimit few = {64, 64};
+            setrlimit(RLIMIT_NOFILE, &few);
+            while (open("/dev/null", O_RDONLY) >= 0) {
+            }
+            dos_run_command(child);
+        },
+        testing::ExitedWithCode(1), "^Too many files\n$");
 }
 
 TEST_F(ChildCommand, EndsWhenTheChildExitsThoughAGrandchildKeepsThePipe) {
