@@ -83,7 +83,30 @@ void unchanged_present_terminal(benchmark::State& state) {
         static_cast<double>(terminal_bytes_settled() - before), benchmark::Counter::kAvgIterations);
 }
 
+// One cell changed per present, as a character typed into a field changes it:
+// what a keystroke's redraw costs and writes (the cursor moves there and back,
+// which a typed character at the caret would not need).
+void one_cell_present_terminal(benchmark::State& state) {
+    Backend* backend = terminal_backend();
+    static ScreenImage images[2];
+    make_images(images);
+    platform_set_backend(backend);
+    show(backend, images[0]);
+    VideoCell& cell = video_memory[8][42];  // inside the Brightness field
+    const uint8_t characters[2] = {'2', '3'};
+    int which = 0;
+    const uint64_t before = terminal_bytes_settled();
+    for (auto _ : state) {
+        which ^= 1;
+        cell.character = characters[which];
+        backend->present();
+    }
+    state.counters["bytes_per_present"] = benchmark::Counter(
+        static_cast<double>(terminal_bytes_settled() - before), benchmark::Counter::kAvgIterations);
+}
+
 }  // namespace
 
 BENCHMARK(full_redraw_terminal);
 BENCHMARK(unchanged_present_terminal);
+BENCHMARK(one_cell_present_terminal);

@@ -179,6 +179,14 @@ class Session:
         raise RuntimeError("no complete frame (%s) within %.0f s; the screen was:\n%s"
                            % (", ".join(texts), timeout, "\n".join(self.screen.display)))
 
+    def idle(self, seconds):
+        """Does nothing for `seconds` but read: (CPU ticks used, bytes written)."""
+        written, before = self.total_bytes, self.ticks()
+        end = time.perf_counter() + seconds
+        while not self.ended and time.perf_counter() < end:
+            self._read(min(0.5, max(0.0, end - time.perf_counter())))
+        return self.ticks() - before, self.total_bytes - written
+
     def shows(self, text):
         return any(text in line for line in self.screen.display)
 
@@ -321,8 +329,9 @@ class Program:
         """Keys (settled, not measured) that put the caret at the end of a field."""
         session.act(Keys.end(b"1" in session.modes))
 
-    def clicks(self, session, count):
-        """`count` (keys to send first, row, col) steps whose clicks move the focus."""
+    def clicks(self, session, count, start_cursor):
+        """`count` (keys to send first, row, col) steps whose clicks move the focus;
+        start_cursor is where the caret stood in the first frame."""
         raise NotImplementedError
 
 
@@ -355,9 +364,9 @@ class Lumvex(Program):
 
     def to_field_end(self, session):
         session.act(Keys.BACK_TAB)  # from Go the focus goes back to Gamma
-        Program.to_field_end(self, session)
+        super().to_field_end(session)
 
-    def clicks(self, session, count):
+    def clicks(self, session, count, start_cursor):
         # Each field starts two cells after its right-aligned label; click inside it.
         places = []
         for label in ("Brightness:", "Gamma:"):
@@ -391,8 +400,8 @@ class Dialog(Program):
                            "Gamma", "2", "1", "2.5", "2", "13", "11", "10"]
         return head + ["--yesno", "Quit Lumvex?", str(ROWS), str(COLS)]
 
-    def clicks(self, session, count):
-        row, col = self.first_field
+    def clicks(self, session, count, start_cursor):
+        row, col = start_cursor  # in the first field
         if self.kind == "form":
             # The two fields lie one above the other; each click moves to the other.
             return [(b"", row + (i + 1) % 2, col) for i in range(count)]
@@ -415,15 +424,8 @@ def one_run(program, args):
         try:
             frame_end = session.until_shown(program.ready)
             figures["frame"] = frame_end - session.started
-            program.first_field = session.cursor()
-
-            written = session.total_bytes
-            before = session.ticks()
-            idle_end = time.perf_counter() + args.idle_seconds
-            while time.perf_counter() < idle_end and not session.ended:
-                session._read(min(0.5, max(0.0, idle_end - time.perf_counter())))
-            figures["idle_ticks"] = session.ticks() - before
-            figures["idle_bytes"] = session.total_bytes - written
+            start_cursor = session.cursor()
+            figures["idle_ticks"], figures["idle_bytes"] = session.idle(args.idle_seconds)
 
             if program.typing:
                 program.to_field_end(session)
@@ -431,7 +433,7 @@ def one_run(program, args):
                 figures["type"] = typed
             figures["tab"] = [session.act(Keys.TAB) for _ in range(4)]
             if program.clicking:
-                steps = program.clicks(session, 4)
+                steps = program.clicks(session, 4, start_cursor)
                 results = []
                 for keys, row, col in steps:
                     if keys:
