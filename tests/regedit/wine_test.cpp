@@ -1,0 +1,184 @@
+// Our regedit against Wine's own, on a fresh prefix in a temporary folder.
+// Skipped where Wine is not installed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "describe.h"
+#include "regedit/import_file.h"
+#include "regedit/store.h"
+#include "regedit/tree.h"
+#include "regedit_run.h"
+
+using namespace regedit;
+using namespace regedit_test;
+using namespace std::string_literals;
+
+namespace {
+
+bool on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "/usr/bin:/bin";
+    for (size_t start = 0;;) {
+        size_t end = rest.find(':', start);
+        std::string folder = rest.substr(start, end - start);
+        if (access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+        if (end == std::string::npos) return false;
+        start = end + 1;
+    }
+}
+
+// Runs a command with WINEPREFIX set; gives its exit status, stdout in `out`.
+int run_wine(const std::string& prefix, const std::vector<std::string>& words, std::string* out = nullptr,
+             const std::string& cwd = "") {
+    std::string out_file = prefix + ".out";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(fd, 1);
+        dup2(null, 2);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+        setenv("WINEPREFIX", prefix.c_str(), 1);
+        setenv("WINEDEBUG", "-all", 1);
+        setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+        unsetenv("DISPLAY");
+        std::vector<std::string> copy = words;
+        std::vector<char*> argv;
+        for (std::string& w : copy) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = wait_status(pid);
+    if (out != nullptr) *out = read_file(out_file);
+    unlink(out_file.c_str());
+    return status;
+}
+
+class WineRegedit : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!on_path("wine") || !on_path("wineboot") || !on_path("wineserver")) {
+            GTEST_SKIP() << "Wine is not installed (Debian package wine); the Wine tests are skipped";
+        }
+        prefix_ = scratch_ / "prefix";
+        ASSERT_EQ(run_wine(prefix_, {"wineboot", "-i"}), 0);
+        wait_for_server();
+        ASSERT_TRUE(std::filesystem::exists(prefix_ + "/user.reg"));
+    }
+    void TearDown() override {
+        if (!prefix_.empty()) run_wine(prefix_, {"wineserver", "-k"});
+    }
+
+    void wait_for_server() { run_wine(prefix_, {"wineserver", "-w"}); }
+
+    Outcome ours(const std::vector<std::string>& args) {
+        RunOptions options;
+        options.env = {{"WINEPREFIX", prefix_}, {"HOME", scratch_.path()}, {"PATH", "/usr/bin:/bin"}};
+        options.cwd = scratch_.path();
+        return run_regedit(args, options);
+    }
+
+    TreeKey tree_of(const std::string& file) {
+        std::vector<ImportOp> ops;
+        std::string error;
+        EXPECT_TRUE(parse_import(read_file(file), ops, error)) << file << ": " << error;
+        TreeKey tree;
+        tree_apply(tree, ops);
+        return tree;
+    }
+
+    Scratch scratch_;
+    std::string prefix_;
+};
+
+// Values of every type, with the characters that need escaping.
+const std::string OUR_IMPORT =
+    "REGEDIT4\r\n\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Lumvex Test\\]\r\n"
+    "\"plain\"=\"1.000000\"\r\n"
+    "\"quotes\"=\"say \\\"hi\\\" [x] = y; z\"\r\n"
+    "\"path\"=\"C:\\\\Sierra\\\\Half-Life\\\\\"\r\n"
+    "\"accents \x82\x81\"=\"caf\x82 \xe1 \xb0\"\r\n"
+    "\"fps\"=dword:00000064\r\n"
+    "\"blob\"=hex:de,ad,be,ef,00,01\r\n"
+    "\"expand\"=hex(2):25,53,79,73,74,65,6d,52,6f,6f,74,25,00\r\n"
+    "\"multi\"=hex(7):61,00,62,63,00,00\r\n"
+    "@=\"default\"\r\n"
+    "\r\n"
+    "[HKCU\\Software\\Lumvex Test\\Sub Key]\r\n"
+    "\"x\"=\"y\"\r\n";
+
+TEST_F(WineRegedit, WineReadsWhatWeImported) {
+    scratch_.put("ours.reg", OUR_IMPORT);
+    Outcome import = ours({"ours.reg"});
+    ASSERT_EQ(import.status, 0) << import.err;
+    // File names are relative: Wine's regedit takes a leading slash for a switch.
+    ASSERT_EQ(run_wine(prefix_, {"wine", "regedit", "/e", "wine.reg",
+                                 "HKEY_CURRENT_USER\\Software\\Lumvex Test"}, nullptr, scratch_.path()), 0);
+    wait_for_server();
+    TreeKey expected = tree_of(scratch_ / "ours.reg");
+    TreeKey* key = tree_find(expected, {u"Software", u"Lumvex Test"});
+    ASSERT_NE(key, nullptr);
+    TreeKey exported = tree_of(scratch_ / "wine.reg");
+    TreeKey* seen = tree_find(exported, {u"Software", u"Lumvex Test"});
+    ASSERT_NE(seen, nullptr) << read_file(scratch_ / "wine.reg");
+    // Wine lists values by name; compare them as sets.
+    for (TreeKey* k : {key, seen, &key->subkeys[0], &seen->subkeys[0]}) {
+        std::sort(k->values.begin(), k->values.end(),
+                  [](const RegValue& a, const RegValue& b) { return compare_names(a.name, b.name) < 0; });
+    }
+    EXPECT_TRUE(trees_equal(*key, *seen)) << tree_dump(*key) << "---\n" << tree_dump(*seen);
+}
+
+TEST_F(WineRegedit, WeExportWhatWineImported) {
+    std::u16string text =
+        u"Windows Registry Editor Version 5.00\r\n\r\n"
+        u"[HKEY_CURRENT_USER\\Software\\Valve\\Half-Life\\Player Profiles\\Player\\CVAR]\r\n"
+        u"\"brightness\"=\"0.800000\"\r\n\"gamma\"=\"3\"\r\n"
+        u"\"quote\"=\"a \\\"b\\\" c\\\\d\"\r\n\"caf\u00e9\"=\"\u00df\u2591\"\r\n"
+        u"\"n\"=dword:ffffffff\r\n\"h\"=hex:00,ff\r\n"
+        u"\"e\"=hex(2):25,00,41,00,25,00,00,00\r\n";
+    scratch_.put("wine-in.reg", "\xFF\xFE" + data_from_utf16(text));
+    ASSERT_EQ(run_wine(prefix_, {"wine", "regedit", "wine-in.reg"}, nullptr, scratch_.path()), 0);
+    wait_for_server();
+    Outcome exported = ours({"/e", "HALFLIFE.REG", PROFILE_KEY});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    std::string file = scratch_.get("HALFLIFE.REG");
+    EXPECT_NE(file.find("\r\n\"brightness\"=\"0.800000\"\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\r\n\"gamma\"=\"3\"\r\n"), std::string::npos) << file;
+    TreeKey wrote = tree_of(scratch_ / "wine-in.reg");
+    TreeKey read = tree_of(scratch_ / "HALFLIFE.REG");
+    EXPECT_TRUE(trees_equal(wrote, read)) << tree_dump(wrote) << "---\n" << tree_dump(read);
+}
+
+TEST_F(WineRegedit, WineStartsAfterOurImportAndItsServerBlocksUs) {
+    scratch_.put("HALFLIFE.REG", fixture("import-five-lines.reg"));
+    ASSERT_EQ(ours({"HALFLIFE.REG"}).status, 0);
+    std::string out;
+    EXPECT_EQ(run_wine(prefix_, {"wine", "reg", "query",
+                                 "HKCU\\Software\\Valve\\Half-Life\\Player Profiles\\Player\\CVAR",
+                                 "/v", "gamma"}, &out), 0);
+    EXPECT_NE(out.find("2.5"), std::string::npos) << out;
+
+    // A server that stays until it is told to end.
+    wait_for_server();
+    ASSERT_EQ(run_wine(prefix_, {"wineserver", "-p"}), 0);
+    for (int i = 0; i < 100 && !wine_server_running(prefix_); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(wine_server_running(prefix_));
+    std::string before = read_file(prefix_ + "/user.reg");
+    Outcome refused = ours({"HALFLIFE.REG"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("a Wine server is running"), std::string::npos) << refused.err;
+    EXPECT_EQ(read_file(prefix_ + "/user.reg"), before);
+    run_wine(prefix_, {"wineserver", "-k"});
+    wait_for_server();
+    EXPECT_FALSE(wine_server_running(prefix_));
+}
+
+}  // namespace
