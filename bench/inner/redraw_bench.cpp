@@ -47,51 +47,53 @@ void show(Backend* backend, const ScreenImage& image) {
     backend->present();
 }
 
-void full_redraw_terminal(benchmark::State& state) {
+ScreenImage images[2];
+int images_differing = -1;  // cells in which the two images differ, once made
+
+// The terminal back end in use and showing the dialog (images[0]).
+Backend* terminal_showing_dialog() {
     Backend* backend = terminal_backend();
-    static ScreenImage images[2];
-    if (make_images(images) != SCREEN_ROWS * SCREEN_COLS) {
+    if (images_differing < 0) images_differing = make_images(images);
+    platform_set_backend(backend);
+    show(backend, images[0]);
+    return backend;
+}
+
+// The bytes the terminal received since `before`, per iteration.
+benchmark::Counter bytes_per_iteration(uint64_t before) {
+    return benchmark::Counter(static_cast<double>(terminal_bytes_settled() - before),
+                              benchmark::Counter::kAvgIterations);
+}
+
+void full_redraw_terminal(benchmark::State& state) {
+    Backend* backend = terminal_showing_dialog();
+    if (images_differing != SCREEN_ROWS * SCREEN_COLS) {
         state.SkipWithError("the two screens do not differ in every cell");
         return;
     }
-    platform_set_backend(backend);
-    show(backend, images[0]);
-    // What one full redraw writes, counted where the pseudo-terminal is read.
-    constexpr int SAMPLES = 20;
-    const uint64_t before = terminal_bytes_settled();
-    for (int i = 1; i <= SAMPLES; ++i) show(backend, images[i % 2]);
-    const uint64_t written = terminal_bytes_settled() - before;
     int which = 0;
+    const uint64_t before = terminal_bytes_settled();
     for (auto _ : state) {
         which ^= 1;
         show(backend, images[which]);
     }
     state.SetItemsProcessed(state.iterations() * SCREEN_ROWS * SCREEN_COLS);
-    state.counters["bytes_per_redraw"] = static_cast<double>(written) / SAMPLES;
+    state.counters["bytes_per_redraw"] = bytes_per_iteration(before);
 }
 
 // A present with nothing changed: the cost of every wait's redraw when idle.
 void unchanged_present_terminal(benchmark::State& state) {
-    Backend* backend = terminal_backend();
-    static ScreenImage images[2];
-    make_images(images);
-    platform_set_backend(backend);
-    show(backend, images[0]);
+    Backend* backend = terminal_showing_dialog();
     const uint64_t before = terminal_bytes_settled();
     for (auto _ : state) backend->present();
-    state.counters["bytes_per_present"] = benchmark::Counter(
-        static_cast<double>(terminal_bytes_settled() - before), benchmark::Counter::kAvgIterations);
+    state.counters["bytes_per_present"] = bytes_per_iteration(before);
 }
 
 // One cell changed per present, as a character typed into a field changes it:
 // what a keystroke's redraw costs and writes (the cursor moves there and back,
 // which a typed character at the caret would not need).
 void one_cell_present_terminal(benchmark::State& state) {
-    Backend* backend = terminal_backend();
-    static ScreenImage images[2];
-    make_images(images);
-    platform_set_backend(backend);
-    show(backend, images[0]);
+    Backend* backend = terminal_showing_dialog();
     VideoCell& cell = video_memory[8][42];  // inside the Brightness field
     const uint8_t characters[2] = {'2', '3'};
     int which = 0;
@@ -101,8 +103,7 @@ void one_cell_present_terminal(benchmark::State& state) {
         cell.character = characters[which];
         backend->present();
     }
-    state.counters["bytes_per_present"] = benchmark::Counter(
-        static_cast<double>(terminal_bytes_settled() - before), benchmark::Counter::kAvgIterations);
+    state.counters["bytes_per_present"] = bytes_per_iteration(before);
 }
 
 }  // namespace
