@@ -1,5 +1,8 @@
 // The profile reader (line rules, number text, UTF-16 exports, streaming) and
 // the writer (exact bytes, escaping, the import).
+#include <sys/resource.h>
+
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -87,6 +90,38 @@ TEST_F(ReaderTest, GarbageAndHugeLinesAreStreamed) {
         profile_scan();
         EXPECT_EQ(slot_text(brightness_slot), c.brightness.substr(0, 5));
         EXPECT_EQ(slot_text(gamma_slot), c.gamma.substr(0, 5));
+    }
+}
+
+long peak_kilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F(ReaderTest, MemoryStaysBoundedOnHugeFiles) {
+    constexpr int MEGABYTES = 64;
+    std::string thousand_byte_pieces;
+    while (thousand_byte_pieces.size() < (1 << 20)) thousand_byte_pieces += std::string(999, 'x') + '\n';
+    const struct {
+        const char* name;
+        std::string start;
+        std::string chunk;  // repeated to MEGABYTES
+    } cases[] = {
+        {"one line without an end", "", std::string(1 << 20, 'x')},
+        {"UTF-16 line split at many 0A bytes", "\xFF\xFE", thousand_byte_pieces},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream out("HALFLIFE.REG", std::ios::binary);
+            out << c.start;
+            for (int i = 0; i < MEGABYTES; ++i) out << c.chunk;
+            out << "\n\"gamma\"=\"4\"\n";
+        }
+        const long before = peak_kilobytes();
+        profile_scan();
+        EXPECT_LT(peak_kilobytes() - before, 16 * 1024) << "kilobytes more at the peak";
     }
 }
 
