@@ -100,6 +100,9 @@ long peak_kilobytes() {
 }
 
 TEST_F(ReaderTest, MemoryStaysBoundedOnHugeFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine; the peak says nothing here";
+#endif
     constexpr int MEGABYTES = 64;
     std::string thousand_byte_pieces;
     while (thousand_byte_pieces.size() < (1 << 20)) thousand_byte_pieces += std::string(999, 'x') + '\n';
