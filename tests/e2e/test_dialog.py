@@ -39,6 +39,10 @@ pyte.ByteStream.csi = dict(pyte.Stream.csi, S="scroll_up", T="scroll_down")
 HERE = os.path.dirname(os.path.abspath(__file__))
 FAKE_REGEDIT = os.path.join(HERE, "fake_regedit.py")
 WINE_EXPORT = os.path.join(HERE, "..", "app", "data", "wine-export-cvar.reg")
+# The first screen, a row of characters then a row of colour letters per screen row.
+FIRST_SCREEN = os.path.join(HERE, "..", "app", "data", "first_screen.txt")
+COLOUR_LETTERS = {".": ("black", "white"), "H": ("brightwhite", "white"), "F": ("black", "cyan"),
+                  "T": ("brightwhite", "red")}
 SPACE = b" "
 KEY = "HKEY_CURRENT_USER\\Software\\Valve\\Half-Life\\Player Profiles\\Player\\CVAR\\"
 TITLE = "Lumvex For OEM HalfLife"
@@ -146,6 +150,13 @@ class Dialog(unittest.TestCase):
     def test_first_screen(self):
         t = self.started()
         self.assertEqual(self.calls(), [["/e", "HALFLIFE.REG", KEY]])
+        with open(FIRST_SCREEN, encoding="utf-8") as f:
+            golden = f.read().split("\n")
+        for row in range(1, 26):
+            characters, colours = golden[2 * row - 2], golden[2 * row - 1]
+            self.assertEqual(t.row_text(row), characters, "row %d" % row)
+            shown = [t.cell(row, col)[1:3] for col in range(1, 81)]
+            self.assertEqual(shown, [COLOUR_LETTERS[letter] for letter in colours], "row %d" % row)
         self.assertEqual(t.row_text(1)[28:51], TITLE)
         for col in range(29, 52):
             self.assertEqual(t.cell(1, col)[1:3], ("brightwhite", "red"))
