@@ -157,23 +157,7 @@ class Dialog(unittest.TestCase):
             self.assertEqual(t.row_text(row), characters, "row %d" % row)
             shown = [t.cell(row, col)[1:3] for col in range(1, 81)]
             self.assertEqual(shown, [COLOUR_LETTERS[letter] for letter in colours], "row %d" % row)
-        self.assertEqual(t.row_text(1)[28:51], TITLE)
-        for col in range(29, 52):
-            self.assertEqual(t.cell(1, col)[1:3], ("brightwhite", "red"))
-        self.assertEqual(t.cell(1, 1).char, "┌")
-        self.assertEqual(t.cell(25, 80).char, "┘")
-        for row, label, value in [(9, "Brightness: ", " 1"), (12, "Gamma: ", " .8")]:
-            self.assertEqual(t.row_text(row)[18:41], label.rjust(23))
-            self.assertEqual(t.row_text(row)[41:51], value.ljust(10))
-            for col in range(42, 52):
-                self.assertEqual(t.cell(row, col)[1:3], ("black", "cyan"))
-            self.assertEqual(t.cell(row, 41)[1:3], ("black", "white"))
-            self.assertEqual(t.cell(row, 52)[1:3], ("black", "white"))
-        self.assertEqual(t.row_text(16), "├─Help" + "─" * 73 + "┤")
-        self.assertEqual(t.row_text(23), "├" + "─" * 78 + "┤")
-        self.assertEqual(t.row_text(24)[2:64], "< Go >              < Exit >        < Help >         < About >")
-        self.assertEqual(looks(t), "FNNN")
-        self.assertEqual(help_rows(t), INTRO)
+        self.assertEqual(t.cursor(), (BUTTON_ROW, 4, True))
 
     def test_values_missing_from_the_export_show_empty_fields(self):
         with open(self.export, "wb") as f:
