@@ -125,14 +125,24 @@ TEST_F(ChildCommand, MissingProgramIsReportedAndTheCallerGoesOn) {
     }
 }
 
+// Leaves the process one free descriptor: too few for a pipe.
+void use_up_descriptors() {
+    rlimit few;
+    few.rlim_cur = few.rlim_max = 64;
+    setrlimit(RLIMIT_NOFILE, &few);
+    int last = -1;
+    for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) last = fd;
+    close(last);
+}
+
 TEST_F(ChildCommand, NoProcessCanBeStartedIsFatal) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers' own checks need descriptors that this test takes away";
+#endif
     const std::string child = script("never", "echo never");
     EXPECT_EXIT(
         {
-            const rlimit few = {64, 64};
-            setrlimit(RLIMIT_NOFILE, &few);
-            while (open("/dev/null", O_RDONLY) >= 0) {
-            }
+            use_up_descriptors();
             dos_run_command(child);
         },
         testing::ExitedWithCode(1), "^Too many files\n$");
