@@ -1,5 +1,6 @@
 #include "regedit/hive.h"
 
+#include <array>
 #include <cstdio>
 #include <ctime>
 
@@ -55,14 +56,41 @@ bool is_string_type(uint32_t type) {
 
 }  // namespace
 
-bool hive_unescape(std::string_view text, size_t& pos, char stop, std::u16string& out) {
-    out.clear();
+namespace {
+
+// Bytes that end a run of plain characters: the closing one, a backslash, a line end.
+constexpr std::array<bool, 256> special_bytes(char stop) {
+    std::array<bool, 256> table{};
+    table[static_cast<uint8_t>(stop)] = table['\\'] = table['\n'] = true;
+    return table;
+}
+constexpr std::array<bool, 256> SPECIAL_IN_KEY = special_bytes(']');
+constexpr std::array<bool, 256> SPECIAL_IN_VALUE = special_bytes('"');
+
+// Decodes into `out`, or only checks the text where `out` is null.
+bool unescape(std::string_view text, size_t& pos, char stop, std::u16string* out) {
+    if (out != nullptr) out->clear();
+    std::u16string ignored;
+    std::u16string& sink = out != nullptr ? *out : ignored;
     while (pos < text.size()) {
+        // Plain characters are taken a run at a time.
+        const bool* special = stop == ']' ? SPECIAL_IN_KEY.data() : SPECIAL_IN_VALUE.data();
+        size_t run = pos;
+        while (run < text.size() && !special[static_cast<uint8_t>(text[run])]) ++run;
+        if (run > pos) {
+            if (out != nullptr) {
+                size_t old = sink.size();
+                sink.resize(old + (run - pos));
+                for (size_t i = pos; i < run; ++i) sink[old + (i - pos)] = static_cast<uint8_t>(text[i]);
+            }
+            pos = run;
+            continue;
+        }
         char c = text[pos++];
         if (c == '\n') return false;
         if (c == stop) return true;
         if (c != '\\') {
-            out += static_cast<char16_t>(static_cast<uint8_t>(c));
+            sink += static_cast<char16_t>(static_cast<uint8_t>(c));
             continue;
         }
         if (pos >= text.size() || text[pos] == '\n') return false;
@@ -72,20 +100,26 @@ bool hive_unescape(std::string_view text, size_t& pos, char stop, std::u16string
         uint32_t number = 0;
         if (e == 'x') {
             if (!read_hex(text, pos, 4, number)) return false;
-            out += static_cast<char16_t>(number);
+            sink += static_cast<char16_t>(number);
         } else if (e >= '0' && e <= '7') {
             number = static_cast<uint32_t>(e - '0');
             for (int i = 0; i < 2 && pos < text.size() && text[pos] >= '0' && text[pos] <= '7'; ++i) {
                 number = number * 8 + static_cast<uint32_t>(text[pos++] - '0');
             }
-            out += static_cast<char16_t>(number);
+            sink += static_cast<char16_t>(number);
         } else if (const char* hit = std::char_traits<char>::find(known, 8, e)) {
-            out += codes[hit - known];
+            sink += codes[hit - known];
         } else {
-            out += static_cast<char16_t>(static_cast<uint8_t>(e));
+            sink += static_cast<char16_t>(static_cast<uint8_t>(e));
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool hive_unescape(std::string_view text, size_t& pos, char stop, std::u16string& out) {
+    return unescape(text, pos, stop, &out);
 }
 
 void hive_escape(std::u16string_view text, char quote, std::string& out) {
@@ -236,7 +270,7 @@ bool HiveReader::next(HiveLine& line) {
 
 bool HiveReader::read_section(size_t p) {
     ++p;
-    if (!hive_unescape(text_, p, ']', scratch_)) return fail("bad key name");
+    if (!unescape(text_, p, ']', &scratch_)) return fail("bad key name");
     name_end_ = p;
     // Components are reused from the previous section to spare allocations.
     size_t count = 0;
@@ -262,7 +296,7 @@ bool HiveReader::read_section(size_t p) {
 
 bool HiveReader::read_value(size_t p) {
     value_.name.clear();
-    if (text_[p++] == '"' && !hive_unescape(text_, p, '"', value_.name)) {
+    if (text_[p++] == '"' && !unescape(text_, p, '"', decode_ ? &value_.name : nullptr)) {
         return fail("bad value name");
     }
     if (p >= text_.size() || text_[p] != '=') return fail("missing = after the value name");
@@ -279,12 +313,13 @@ bool HiveReader::read_value(size_t p) {
     }
     if (p < text_.size() && text_[p] == '"') {
         ++p;
-        if (!hive_unescape(text_, p, '"', scratch_)) return fail("bad string value");
-        for (char16_t unit : scratch_) {
-            value_.data += static_cast<char>(unit & 0xFF);
-            value_.data += static_cast<char>(unit >> 8);
+        if (!unescape(text_, p, '"', decode_ ? &scratch_ : nullptr)) return fail("bad string value");
+        if (decode_) value_.data.resize(2 * scratch_.size() + 2);
+        for (size_t i = 0; decode_ && i < scratch_.size(); ++i) {
+            value_.data[2 * i] = static_cast<char>(scratch_[i] & 0xFF);
+            value_.data[2 * i + 1] = static_cast<char>(scratch_[i] >> 8);
         }
-        value_.data.append(2, '\0');
+        if (decode_) value_.data[2 * scratch_.size()] = value_.data[2 * scratch_.size() + 1] = '\0';
     } else if (starts_with(text_, p, "dword:")) {
         p += 6;
         uint32_t number = 0;
@@ -313,7 +348,7 @@ bool HiveReader::read_value(size_t p) {
             }
             uint32_t byte = 0;
             if (!read_hex(text_, p, 2, byte)) break;
-            value_.data += static_cast<char>(byte);
+            if (decode_) value_.data += static_cast<char>(byte);
             if (p < text_.size() && text_[p] == ',') ++p;
         }
     } else {

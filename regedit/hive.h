@@ -44,6 +44,8 @@ public:
     const KeyPath& path() const { return path_; }       // of the last Section line
     size_t name_end() const { return name_end_; }        // just past its closing bracket
     const RegValue& value() const { return value_; }    // of the last Value line
+    // Off: value lines are only checked, and value() is not filled in.
+    void set_decode_values(bool on) { decode_ = on; }
     std::string_view text() const { return text_; }
 
 private:
@@ -57,14 +59,15 @@ private:
     size_t line_number_ = 0;
     size_t name_end_ = 0;
     bool in_section_ = false;
+    bool decode_ = true;
     std::string error_;
     KeyPath path_;
     RegValue value_;
     std::u16string scratch_;
 };
 
-// Decodes escaped text from `pos` up to the first unescaped `stop` and leaves
-// `pos` after it; false when the text ends first or an escape is bad.
+// Decodes escaped text from `pos` up to the first unescaped `stop` (']' or '"')
+// and leaves `pos` after it; false when the text ends first or an escape is bad.
 bool hive_unescape(std::string_view text, size_t& pos, char stop, std::u16string& out);
 // Escapes text as Wine does; `quote` is the character that ends it ('"' or ']').
 void hive_escape(std::u16string_view text, char quote, std::string& out);

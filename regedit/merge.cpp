@@ -390,6 +390,7 @@ bool HiveMerge::prepare(std::string_view hive, const std::vector<ImportOp>& ops,
     for (const ImportOp& op : ops) plan.apply(op);
 
     HiveReader reader(hive);
+    reader.set_decode_values(false);
     HiveLine line;
     while (reader.next(line)) {
         if (line.kind != HiveLineKind::Section) continue;

@@ -207,7 +207,8 @@ bool read_whole_file(const std::string& path, std::string& text, bool& missing,
         error = "cannot read " + path + ": " + (S_ISDIR(st.st_mode) ? "it is a folder" : cause(errno));
         return false;
     }
-    text.resize(static_cast<size_t>(st.st_size));
+    // One byte more than the file holds, so the read that finds its end needs no growth.
+    text.resize(static_cast<size_t>(st.st_size) + 1);
     size_t have = 0;
     for (;;) {
         if (have == text.size()) text.resize(have + 65536);

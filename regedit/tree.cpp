@@ -128,7 +128,9 @@ bool tree_from_hive(std::string_view text, const KeyPath& under, TreeKey& root, 
     while (reader.next(line)) {
         if (line.kind == HiveLineKind::Section) {
             current = nullptr;
-            if (!path_starts_with(reader.path(), under)) continue;
+            bool wanted = path_starts_with(reader.path(), under);
+            reader.set_decode_values(wanted);
+            if (!wanted) continue;
             found = true;
             relative.assign(reader.path().begin() + static_cast<long>(under.size()),
                             reader.path().end());
