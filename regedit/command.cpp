@@ -1,5 +1,7 @@
 #include "regedit/command.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "regedit/export_file.h"
@@ -32,6 +34,13 @@ std::u16string from_cp437(const std::string& text) {
     return out;
 }
 
+// Two names of one file (an export must never overwrite the registry).
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat x{}, y{};
+    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+           x.st_ino == y.st_ino;
+}
+
 int export_key(const std::string& file, const std::string& key_text) {
     std::u16string given = from_cp437(key_text);
     KeyPath path;
@@ -56,6 +65,10 @@ int export_key(const std::string& file, const std::string& key_text) {
     if (!missing && !tree_from_hive(hive, path, tree, found, error)) {
         say("the registry file " + place.path + " cannot be parsed: " + error +
             "; nothing was exported");
+        return 1;
+    }
+    if (same_file(file, place.path)) {
+        say(file + " is the registry file itself; nothing was exported");
         return 1;
     }
     std::string out(EXPORT_HEADER);

@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "regedit/import_file.h"
 #include "regedit/store.h"
 #include "regedit/tree.h"
 #include "regedit_run.h"
@@ -97,6 +98,11 @@ TEST(Command, ExportRefusals) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(scratch.get("out.reg"), "REGEDIT4\r\n\r\n");
 
+    Outcome onto_registry = run_regedit({"/e", "user.reg", "HKCU\\Software"}, options);
+    EXPECT_EQ(onto_registry.status, 1);
+    EXPECT_NE(onto_registry.err.find("is the registry file itself"), std::string::npos);
+    EXPECT_EQ(read_file(registry), fixture("wine-user-before.reg"));
+
     scratch.put("user.reg", "WINE REGISTRY Version 2\n\n[A] 1\nbroken\n");
     Outcome broken = run_regedit({"/e", "out2.reg", "HKCU\\A"}, options);
     EXPECT_EQ(broken.status, 1);
@@ -122,6 +128,37 @@ TEST(Command, ImportOfABadFileChangesNothing) {
         EXPECT_NE(outcome.err.find(message), std::string::npos) << outcome.err;
         EXPECT_EQ(scratch.get("user.reg"), before);
     }
+}
+
+// Keys and values made of awkward bytes go into the registry and come out of
+// an export as they went in; no name makes the editor touch another file.
+TEST(Command, AwkwardBytesRoundTripThroughTheRegistry) {
+    Scratch scratch;
+    std::string all_bytes;
+    for (int b = 1; b < 256; ++b) {
+        if (b != '\n' && b != '\r') all_bytes += static_cast<char>(b);
+    }
+    std::string quoted;  // the bytes as a quoted REGEDIT4 text
+    for (char c : all_bytes) quoted += c == '"' ? "\\\"" : c == '\\' ? "\\\\" : std::string(1, c);
+    std::string import = "REGEDIT4\r\n\r\n[HKCU\\Software\\..\\..\\etc/passwd\\[x]=y\\" +
+                         all_bytes.substr(0, 40) + "]\r\n\"" + quoted + "\"=\"" + quoted +
+                         "\\0\\n\\r\"\r\n@=hex(7):" + "41,00,\\\r\n  42,00,00\r\n" +
+                         "\"big\"=\"" + std::string(100000, 'z') + "\"\r\n";
+    scratch.put("in.reg", import);
+    RunOptions options = with_registry(scratch / "user.reg", scratch.path());
+    Outcome in = run_regedit({"in.reg"}, options);
+    ASSERT_EQ(in.status, 0) << in.err;
+    Outcome out = run_regedit({"/e", "out.reg", "HKCU\\Software"}, options);
+    ASSERT_EQ(out.status, 0) << out.err;
+    std::vector<regedit::ImportOp> sent, got;
+    std::string error;
+    ASSERT_TRUE(regedit::parse_import(import, sent, error)) << error;
+    ASSERT_TRUE(regedit::parse_import(scratch.get("out.reg"), got, error)) << error;
+    regedit::TreeKey a, b;
+    regedit::tree_apply(a, sent);
+    regedit::tree_apply(b, got);
+    EXPECT_TRUE(regedit::trees_equal(a, b)) << regedit::tree_dump(a) << "---\n" << regedit::tree_dump(b);
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"in.reg", "out.reg", "user.reg", "user.reg.lock"}));
 }
 
 // Each way the registry file can be unusable: a message naming the file and
