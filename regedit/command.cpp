@@ -62,7 +62,9 @@ int export_key(const std::string& file, const std::string& key_text) {
     }
     TreeKey tree;
     bool found = false;
-    if (!missing && !tree_from_hive(hive, path, tree, found, error)) {
+    bool parsed = missing || (hive.empty() ? (error = "line 1: empty file, not a Wine registry file", false)
+                                            : tree_from_hive(hive, path, tree, found, error));
+    if (!parsed) {
         say("the registry file " + place.path + " cannot be parsed: " + error +
             "; nothing was exported");
         return 1;

@@ -103,11 +103,17 @@ TEST(Command, ExportRefusals) {
     EXPECT_NE(onto_registry.err.find("is the registry file itself"), std::string::npos);
     EXPECT_EQ(read_file(registry), fixture("wine-user-before.reg"));
 
-    scratch.put("user.reg", "WINE REGISTRY Version 2\n\n[A] 1\nbroken\n");
-    Outcome broken = run_regedit({"/e", "out2.reg", "HKCU\\A"}, options);
-    EXPECT_EQ(broken.status, 1);
-    EXPECT_NE(broken.err.find(registry + " cannot be parsed: line 4"), std::string::npos) << broken.err;
-    EXPECT_FALSE(std::filesystem::exists(scratch / "out2.reg"));
+    const std::pair<std::string, std::string> unparsable[] = {
+        {"WINE REGISTRY Version 2\n\n[A] 1\nbroken\n", " cannot be parsed: line 4"},
+        {"", " cannot be parsed: line 1: empty file"},
+    };
+    for (const auto& [text, message] : unparsable) {
+        scratch.put("user.reg", text);
+        Outcome broken = run_regedit({"/e", "out2.reg", "HKCU\\A"}, options);
+        EXPECT_EQ(broken.status, 1);
+        EXPECT_NE(broken.err.find(registry + message), std::string::npos) << broken.err;
+        EXPECT_FALSE(std::filesystem::exists(scratch / "out2.reg"));
+    }
 }
 
 TEST(Command, ImportOfABadFileChangesNothing) {
