@@ -12,7 +12,8 @@ size: --inputbox, --form with two fields (dialog only: whiptail has none) and
 
   first frame    start of the process to the last byte of its first complete frame:
                  the frame is complete once the screen (read through pyte) shows the
-                 program's known texts and the output has settled
+                 program's known texts and the output has settled; also the bytes
+                 written up to then
   idle ticks     utime + stime of the process, its waited-for children and its live
                  descendants (/proc/PID/stat), over --idle-seconds of doing nothing
   bytes          written to the terminal per character typed at the end of a field,
@@ -424,6 +425,7 @@ def one_run(program, args):
         try:
             frame_end = session.until_shown(program.ready)
             figures["frame"] = frame_end - session.started
+            figures["frame_bytes"] = session.total_bytes
             start_cursor = session.cursor()
             figures["idle_ticks"], figures["idle_bytes"] = session.idle(args.idle_seconds)
 
@@ -477,6 +479,7 @@ def plain_figure(runs, key):
 # "peer" (no more than the best peer's figure), "zero", or None (shown only).
 ROWS_SHOWN = [
     ("first complete frame (ms)", lambda r: plain_figure(r, "frame"), 1000, "%.1f", "peer"),
+    ("bytes of the first frame", lambda r: plain_figure(r, "frame_bytes"), 1, "%g", None),
     ("CPU ticks over the idle time", lambda r: plain_figure(r, "idle_ticks"), 1, "%g", "zero"),
     ("bytes written while idle", lambda r: plain_figure(r, "idle_bytes"), 1, "%g", None),
     ("bytes per typed character", lambda r: action_figure(r, "type", "bytes"), 1, "%g", "peer"),
