@@ -24,7 +24,10 @@ size: --inputbox, --form with two fields (dialog only: whiptail has none) and
   peak RSS       VmHWM of the process (/proc/PID/status) just before it is told to quit
 
 The medians over the runs are printed side by side, each peer with the ratio
-Lumvex / peer, and a last column compares Lumvex with the best peer figure.
+Lumvex / peer; the last column, target, sets Lumvex against the best peer figure
+(or against zero, for the idle ticks) and says by how much it misses. --trace
+prints what every measured action of the first run wrote, to see where the
+bytes go.
 """
 
 import argparse
@@ -563,8 +566,8 @@ def main():
     parser.add_argument("--lumvex", default="build/lumvex", help="the built lumvex (default %(default)s)")
     parser.add_argument("--regedit", help="registry editor for lumvex (default: its own, beside it)")
     parser.add_argument("--registry", help="a user.reg to start from (default: a small one made here)")
-    parser.add_argument("--dialog", default="dialog")
-    parser.add_argument("--whiptail", default="whiptail")
+    parser.add_argument("--dialog", default="dialog", help="the dialog program (default %(default)s)")
+    parser.add_argument("--whiptail", default="whiptail", help="the whiptail program (default %(default)s)")
     parser.add_argument("--runs", type=int, default=5, help="runs per program (default %(default)s)")
     parser.add_argument("--idle-seconds", type=float, default=10.0,
                         help="length of the idle measurement (default %(default)s)")
