@@ -14,7 +14,7 @@ constexpr uint64_t HASH_PRIME = 1099511628211ULL;
 
 // Hash of a path extended by one component, blind to case like the lookups.
 uint64_t extend_hash(uint64_t hash, std::u16string_view part) {
-    for (char16_t c : part) hash = (hash ^ fold_upper(c)) * HASH_PRIME;
+    for (char16_t c : part) hash = (hash ^ fold_case(c)) * HASH_PRIME;
     return (hash ^ 0x10000) * HASH_PRIME;
 }
 

@@ -39,23 +39,22 @@ std::array<ReverseEntry, 128> make_reverse() {
 
 const std::array<ReverseEntry, 128> CP437_REVERSE = make_reverse();
 
-// Ranges of lower-case letters and the distance to their capitals.
+// Ranges of capital letters and the distance to their small letters.
 struct FoldRange {
     char16_t first, last;
     int16_t shift;
 };
 
 constexpr FoldRange FOLD_RANGES[] = {
-    {u'a', u'z', -32},        {0x00E0, 0x00F6, -32}, {0x00F8, 0x00FE, -32},
-    {0x03B1, 0x03C1, -32},    {0x03C3, 0x03C9, -32}, {0x0430, 0x044F, -32},
-    {0x0450, 0x045F, -80},
+    {u'A', u'Z', 32},      {0x00C0, 0x00D6, 32}, {0x00D8, 0x00DE, 32}, {0x0391, 0x03A1, 32},
+    {0x03A3, 0x03A9, 32},  {0x0400, 0x040F, 80}, {0x0410, 0x042F, 32},
 };
 
 }  // namespace
 
-char16_t fold_upper(char16_t c) {
-    if (c < u'a') return c;
-    if (c == 0x00FF) return 0x0178;
+char16_t fold_case(char16_t c) {
+    if (c < u'A') return c;
+    if (c == 0x0178) return 0x00FF;
     for (const FoldRange& range : FOLD_RANGES) {
         if (c >= range.first && c <= range.last) return static_cast<char16_t>(c + range.shift);
     }
@@ -65,8 +64,8 @@ char16_t fold_upper(char16_t c) {
 int compare_names(std::u16string_view a, std::u16string_view b) {
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        char16_t x = fold_upper(a[i]);
-        char16_t y = fold_upper(b[i]);
+        char16_t x = fold_case(a[i]);
+        char16_t y = fold_case(b[i]);
         if (x != y) return x < y ? -1 : 1;
     }
     if (a.size() == b.size()) return 0;

@@ -2,7 +2,7 @@
 // of a Windows type holding raw data bytes (strings as UTF-16LE with their
 // terminating NUL, as Wine keeps them).
 // Key and value names are UTF-16 code units and compare case-blind through
-// `fold_upper`; siblings are ordered by `compare_names`, the order Wine saves.
+// `fold_case`; siblings are ordered by `compare_names`, the order Wine saves.
 // A key path never holds an empty component; the empty path is the root.
 #pragma once
 
@@ -31,9 +31,11 @@ struct RegValue {
 
 using KeyPath = std::vector<std::u16string>;
 
-// Case folding used for every name comparison (ASCII, Latin-1, Greek, Cyrillic).
-char16_t fold_upper(char16_t c);
-// <0, 0, >0 as Wine orders sibling names: folded code units, shorter first.
+// Case folding used for every name comparison: capitals to small letters
+// (ASCII, Latin-1, Greek, Cyrillic), as Wine folds them.
+char16_t fold_case(char16_t c);
+// <0, 0, >0 as Wine orders sibling names: folded code units, shorter first
+// (so "Lumvex_A" sorts before "LumvexB").
 int compare_names(std::u16string_view a, std::u16string_view b);
 bool same_name(std::u16string_view a, std::u16string_view b);
 // Component-wise order of two paths (a parent sorts before its children).

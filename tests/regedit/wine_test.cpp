@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "describe.h"
@@ -153,6 +154,45 @@ TEST_F(WineRegedit, WeExportWhatWineImported) {
     TreeKey wrote = tree_of(scratch_ / "wine-in.reg");
     TreeKey read = tree_of(scratch_ / "HALFLIFE.REG");
     EXPECT_TRUE(trees_equal(wrote, read)) << tree_dump(wrote) << "---\n" << tree_dump(read);
+}
+
+// The section headers of a user.reg, in file order, without time stamps.
+std::vector<std::string> section_names(const std::string& text) {
+    std::vector<std::string> names;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("[", 0) == 0) names.push_back(line.substr(0, line.rfind(']') + 1));
+    }
+    return names;
+}
+
+// Our new sections stand where Wine puts them when it saves the file itself.
+TEST_F(WineRegedit, NewKeysStandInWinesOrder) {
+    scratch_.put("keys.reg",
+                 "REGEDIT4\r\n\r\n[HKCU\\Software\\Lumvex_A]\r\n\"v\"=\"1\"\r\n"
+                 "[HKCU\\Software\\LumvexB]\r\n\"v\"=\"1\"\r\n[HKCU\\Software\\lumvex a]\r\n\"v\"=\"1\"\r\n"
+                 "[HKCU\\Software\\Lumvex\\Sub]\r\n\"v\"=\"1\"\r\n[HKCU\\Software\\Lumvex-]\r\n\"v\"=\"1\"\r\n"
+                 "[HKCU\\Software\\Lumvex\x82]\r\n\"v\"=\"1\"\r\n[HKCU\\AAA First]\r\n\"v\"=\"1\"\r\n"
+                 "[HKCU\\zzz Last]\r\n\"v\"=\"1\"\r\n");
+    ASSERT_EQ(ours({"keys.reg"}).status, 0);
+    std::vector<std::string> our_order = section_names(read_file(prefix_ + "/user.reg"));
+    // Any change makes Wine's server save the whole file when it ends.
+    ASSERT_EQ(run_wine(prefix_, {"wine", "reg", "add", "HKCU\\Software\\Wine\\LumvexTouch", "/f"}), 0);
+    wait_for_server();
+    std::vector<std::string> wine_order = section_names(read_file(prefix_ + "/user.reg"));
+    std::vector<std::string> common;
+    for (const std::string& name : our_order) {
+        if (std::find(wine_order.begin(), wine_order.end(), name) != wine_order.end()) common.push_back(name);
+    }
+    EXPECT_GT(common.size(), our_order.size() / 2);
+    for (const char* ours_only : {"[Software\\\\Lumvex_A]", "[zzz Last]", "[Software\\\\Lumvex\\xe9]"}) {
+        EXPECT_NE(std::find(common.begin(), common.end(), ours_only), common.end()) << ours_only;
+    }
+    std::vector<std::string> wine_common;
+    for (const std::string& name : wine_order) {
+        if (std::find(common.begin(), common.end(), name) != common.end()) wine_common.push_back(name);
+    }
+    EXPECT_EQ(common, wine_common);
 }
 
 TEST_F(WineRegedit, WineStartsAfterOurImportAndItsServerBlocksUs) {

@@ -1,0 +1,55 @@
+#include "regedit/registry.h"
+
+#include <gtest/gtest.h>
+
+using namespace regedit;
+
+namespace {
+
+TEST(Registry, NamesCompareAsWineOrdersThem) {
+    struct Case {
+        std::u16string a, b;
+        int order;
+    };
+    const Case cases[] = {
+        {u"Lumvex_A", u"LumvexB", -1},  // '_' sorts before letters of either case
+        {u"lumvex a", u"Lumvex-", -1},
+        {u"Lumvex", u"Lumvex-", -1},    // a prefix first
+        {u"SOFTWARE", u"software", 0},
+        {u"\u00c9t\u00e9", u"\u00e9T\u00c9", 0},
+        {u"\u0416", u"\u0436", 0},
+        {u"\u0401", u"\u0451", 0},
+        {u"\u0178", u"\u00ff", 0},
+        {u"\u03a3", u"\u03c3", 0},
+        {u"a", u"\u00e0", -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(compare_names(c.a, c.b), c.order) << to_utf8(c.a) << " / " << to_utf8(c.b);
+        EXPECT_EQ(compare_names(c.b, c.a), -c.order) << to_utf8(c.a) << " / " << to_utf8(c.b);
+    }
+    EXPECT_LT(compare_paths({u"A"}, {u"A", u"B"}), 0);
+    EXPECT_LT(compare_paths({u"A", u"Z"}, {u"A B"}), 0);  // parent and children before a longer sibling
+    EXPECT_TRUE(path_starts_with({u"Software", u"Valve"}, {u"SOFTWARE"}));
+    EXPECT_FALSE(path_starts_with({u"Software"}, {u"Software", u"Valve"}));
+}
+
+TEST(Registry, CodePage437MapsEveryByteBothWays) {
+    for (int byte = 0; byte < 256; ++byte) {
+        char16_t c = cp437_to_unicode(static_cast<uint8_t>(byte));
+        EXPECT_EQ(cp437_from_unicode(c), byte) << byte;
+    }
+    EXPECT_EQ(cp437_to_unicode(0x82), u'\u00e9');
+    EXPECT_EQ(cp437_to_unicode(0xB0), u'\u2591');
+    EXPECT_EQ(cp437_from_unicode(u'\u20ac'), -1);
+}
+
+TEST(Registry, StringValuesNeedTheirTerminator) {
+    std::u16string text;
+    EXPECT_TRUE(string_from_data(string_data(u"ab"), text));
+    EXPECT_EQ(text, u"ab");
+    for (std::string data : {std::string("a\0b\0", 4), std::string("a\0\0", 3), std::string()}) {
+        EXPECT_FALSE(string_from_data(data, text)) << data.size();
+    }
+}
+
+}  // namespace
