@@ -175,11 +175,13 @@ TEST_F(WineRegedit, NewKeysStandInWinesOrder) {
                  "[HKCU\\Software\\Lumvex\x82]\r\n\"v\"=\"1\"\r\n[HKCU\\AAA First]\r\n\"v\"=\"1\"\r\n"
                  "[HKCU\\zzz Last]\r\n\"v\"=\"1\"\r\n");
     ASSERT_EQ(ours({"keys.reg"}).status, 0);
-    std::vector<std::string> our_order = section_names(read_file(prefix_ + "/user.reg"));
+    std::string our_text = read_file(prefix_ + "/user.reg");
+    std::vector<std::string> our_order = section_names(our_text);
     // Any change makes Wine's server save the whole file when it ends.
     ASSERT_EQ(run_wine(prefix_, {"wine", "reg", "add", "HKCU\\Software\\Wine\\LumvexTouch", "/f"}), 0);
     wait_for_server();
-    std::vector<std::string> wine_order = section_names(read_file(prefix_ + "/user.reg"));
+    std::string wine_text = read_file(prefix_ + "/user.reg");
+    std::vector<std::string> wine_order = section_names(wine_text);
     std::vector<std::string> common;
     for (const std::string& name : our_order) {
         if (std::find(wine_order.begin(), wine_order.end(), name) != wine_order.end()) common.push_back(name);
@@ -187,6 +189,13 @@ TEST_F(WineRegedit, NewKeysStandInWinesOrder) {
     EXPECT_GT(common.size(), our_order.size() / 2);
     for (const char* ours_only : {"[Software\\\\Lumvex_A]", "[zzz Last]", "[Software\\\\Lumvex\\xe9]"}) {
         EXPECT_NE(std::find(common.begin(), common.end(), ours_only), common.end()) << ours_only;
+        // Wine kept the section as we wrote it, time stamps included.
+        auto section = [&](const std::string& text) {
+            size_t at = text.find(std::string("\n") + ours_only + " ");
+            return at == std::string::npos ? std::string() : text.substr(at, text.find("\n\n", at + 1) - at);
+        };
+        EXPECT_EQ(section(our_text), section(wine_text)) << ours_only;
+        EXPECT_FALSE(section(our_text).empty()) << ours_only;
     }
     std::vector<std::string> wine_common;
     for (const std::string& name : wine_order) {
