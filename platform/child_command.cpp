@@ -265,7 +265,10 @@ std::string child_program_path(std::string_view word, const std::string& exe_dir
     if (!same_word_ignoring_case(word, "regedit")) return find_program(word);
     const char* configured = std::getenv("LUMVEX_REGEDIT");
     if (configured && *configured) return find_program(configured);
-    for (const char* place : {"/regedit", "/../libexec/lumvex/regedit"}) {
+    // The installed folder comes first: Wine installs a `regedit` of its own in
+    // /usr/bin, right beside an installed lumvex. In a build tree there is no
+    // libexec folder and the editor sits beside the program.
+    for (const char* place : {"/../libexec/lumvex/regedit", "/regedit"}) {
         std::string path = exe_dir + place;
         if (!exe_dir.empty() && is_executable_file(path)) return path;
     }

@@ -232,16 +232,17 @@ TEST_F(RegistryEditorPlace, SettingNamesAPathOrAProgramOnPath) {
     EXPECT_EQ(run_kept("regedit x"), "Bad command or file name\r\n");
 }
 
-TEST_F(RegistryEditorPlace, OwnEditorBesideTheExecutableOrInLibexec) {
+TEST_F(RegistryEditorPlace, OwnEditorInLibexecOrBesideTheExecutable) {
     const std::string bin = folder / "bin";
     const std::string libexec = folder / "libexec/lumvex";
     std::filesystem::create_directories(bin);
     std::filesystem::create_directories(libexec);
     EXPECT_EQ(child_program_path("regedit", bin), "");
-    script("libexec/lumvex/regedit", "");
-    EXPECT_EQ(child_program_path("regedit", bin), bin + "/../libexec/lumvex/regedit");
     script("bin/regedit", "");
-    EXPECT_EQ(child_program_path("regedit", bin), bin + "/regedit");
+    EXPECT_EQ(child_program_path("regedit", bin), bin + "/regedit") << "a build tree";
+    script("libexec/lumvex/regedit", "");
+    EXPECT_EQ(child_program_path("regedit", bin), bin + "/../libexec/lumvex/regedit")
+        << "installed: our editor wins over another regedit (Wine's) beside the program";
     EXPECT_EQ(child_program_path("regedit", ""), "");
 }
 
