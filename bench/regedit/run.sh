@@ -2,7 +2,8 @@
 # Times our regedit against Wine's on hives of about 25 KB (a fresh Wine
 # prefix), 1 MB and 50 MB: an import of the dialog's five-line profile file
 # and an export of the profile key, each averaged over several runs, with our
-# peak memory (maximum resident set size from GNU time). Wine's column is
+# peak memory (maximum resident set size from GNU time) and that peak less the
+# peak of a run that only prints its usage (the program itself). Wine's column is
 # filled where Wine is installed; its time is the `wine regedit` process, not
 # the server's save afterwards.
 #   bench/regedit/run.sh PATH/TO/regedit
@@ -100,9 +101,11 @@ wine_mean_ms() {
     for ((run = 0; run < runs; run++)); do "$2"; done
     awk -v t=$wine_ns -v n="$runs" 'BEGIN { printf "%.2f", t / n / 1e6 }'
 }
-peak_kb() { /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1 || true; cat "$work/peak"; }
+peak_kb() { /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1 || true; tail -n 1 "$work/peak"; }
 
-printf '%-8s %-7s %10s %10s %8s %11s %9s\n' hive action "ours ms" "Wine ms" ratio "peak KB" "peak/hive"
+base_kb=$(peak_kb "$regedit")
+printf 'a run that only prints its usage peaks at %s KB\n' "$base_kb"
+printf '%-8s %-7s %10s %10s %8s %9s %9s %10s\n' hive action "ours ms" "Wine ms" ratio "peak KB" "extra KB" "extra/hive"
 for size in 25K 1M 50M; do
     prefix=$work/prefix-$size
     cp -a "$base" "$prefix"
@@ -127,7 +130,7 @@ for size in 25K 1M 50M; do
             ratio=$(awk -v w="$wine" -v o="$ours" 'BEGIN { printf "%.0fx", w / o }')
             WINEPREFIX=$prefix wineserver -w
         fi
-        printf '%-8s %-7s %10s %10s %8s %11s %9s\n' "${hive_kb}KB" "$action" "$ours" "$wine" "$ratio" \
-            "$peak" "$(awk -v p="$peak" -v h="$hive_kb" 'BEGIN { printf "%.2f", p / h }')"
+        printf '%-8s %-7s %10s %10s %8s %9s %9s %10s\n' "${hive_kb}KB" "$action" "$ours" "$wine" "$ratio" \
+            "$peak" "$((peak - base_kb))" "$(awk -v e=$((peak - base_kb)) -v h="$hive_kb" 'BEGIN { printf "%.2f", e / h }')"
     done
 done

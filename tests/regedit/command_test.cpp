@@ -73,8 +73,13 @@ TEST(Command, ChoosesTheRegistryFile) {
         {{{"HOME", s + "/bare"}, {"XDG_DATA_HOME", "relative"}},
          s + "/bare/.local/share/lumvex/user.reg", true},
     };
+    const char* names[] = {"LUMVEX_REGISTRY", "WINEPREFIX", "HOME", "XDG_DATA_HOME"};
+    std::map<std::string, std::string> saved;
+    for (const char* name : names) {
+        if (const char* value = std::getenv(name)) saved[name] = value;
+    }
     for (const Case& c : cases) {
-        for (const char* name : {"LUMVEX_REGISTRY", "WINEPREFIX", "HOME", "XDG_DATA_HOME"}) {
+        for (const char* name : names) {
             auto it = c.env.find(name);
             if (it == c.env.end()) unsetenv(name);
             else setenv(name, it->second.c_str(), 1);
@@ -82,6 +87,10 @@ TEST(Command, ChoosesTheRegistryFile) {
         regedit::RegistryPlace place = regedit::registry_place();
         EXPECT_EQ(place.path, c.path);
         EXPECT_EQ(place.create_folder, c.create_folder) << c.path;
+    }
+    for (const char* name : names) {
+        if (saved.count(name)) setenv(name, saved[name].c_str(), 1);
+        else unsetenv(name);
     }
 }
 
