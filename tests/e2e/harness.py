@@ -96,7 +96,28 @@ _NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
 
 class _Screen(pyte.Screen):
     """A pyte screen that keeps bright colours (SGR 90-97, 100-107 and 256-colour
-    indexes below 16) apart from bold, which pyte itself folds together."""
+    indexes below 16) apart from bold, which pyte itself folds together, and that
+    knows CSI n S and CSI n T (scroll the region up or down), which pyte lacks and
+    ncurses sends to move a block of rows."""
+
+    def scroll_up(self, count=1, *args, **kwargs):
+        self._scroll(count, True)
+
+    def scroll_down(self, count=1, *args, **kwargs):
+        self._scroll(count, False)
+
+    def _scroll(self, count, up):
+        # New rows get the current background, as on a terminal that erases with
+        # it (xterm's bce).
+        y, x = self.cursor.y, self.cursor.x
+        top, bottom = self.margins or pyte.screens.Margins(0, self.lines - 1)
+        self.cursor.y = bottom if up else top
+        for _ in range(max(count, 1)):
+            (self.index if up else self.reverse_index)()
+            blank_row = bottom if up else top
+            for column in range(self.columns):
+                self.buffer[blank_row][column] = self.cursor.attrs._replace(data=" ")
+        self.cursor.y, self.cursor.x = y, x
 
     def select_graphic_rendition(self, *attrs, private=False):
         if private:
@@ -163,10 +184,16 @@ def _set_size(fd, rows, cols):
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
 
 
+
+class _Stream(pyte.ByteStream):
+    """pyte's byte stream with the two scroll sequences _Screen adds."""
+
+    csi = dict(pyte.ByteStream.csi, S="scroll_up", T="scroll_down")
+
 class Terminal:
     def __init__(self, argv, rows=25, cols=80, env=None, cwd=None):
         self.screen = _Screen(cols, rows)
-        self.stream = pyte.ByteStream(self.screen)
+        self.stream = _Stream(self.screen)
         self.output = b""
         self.status = None
         environment = _environment(env)

@@ -11,30 +11,10 @@ import subprocess
 import tempfile
 import unittest
 
-import pyte
 
-import harness
 from harness import KEYS, LUMVEX_BIN, REGEDIT_BIN, Terminal
 
 
-def _scroll(screen, count, up):
-    """CSI n S and CSI n T (scroll the region up or down), which pyte lacks and
-    ncurses sends to move a block of rows; new rows get the current background,
-    as on a terminal that erases with it (xterm's bce)."""
-    y, x = screen.cursor.y, screen.cursor.x
-    top, bottom = screen.margins or pyte.screens.Margins(0, screen.lines - 1)
-    screen.cursor.y = bottom if up else top
-    for _ in range(max(count, 1)):
-        (screen.index if up else screen.reverse_index)()
-        blank_row = bottom if up else top
-        for column in range(screen.columns):
-            screen.buffer[blank_row][column] = screen.cursor.attrs._replace(data=" ")
-    screen.cursor.y, screen.cursor.x = y, x
-
-
-harness._Screen.scroll_up = lambda self, count=1, *args, **kwargs: _scroll(self, count, True)
-harness._Screen.scroll_down = lambda self, count=1, *args, **kwargs: _scroll(self, count, False)
-pyte.ByteStream.csi = dict(pyte.Stream.csi, S="scroll_up", T="scroll_down")
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FAKE_REGEDIT = os.path.join(HERE, "fake_regedit.py")
