@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "regedit/hive.h"
+#include "regedit/section_edit.h"
 
 namespace regedit {
 
@@ -18,11 +19,6 @@ uint64_t extend_hash(uint64_t hash, std::u16string_view part) {
     return (hash ^ 0x10000) * HASH_PRIME;
 }
 
-struct Edit {
-    RegValue value;
-    bool remove = false;
-};
-
 // A key that the import names, or an ancestor of one.
 struct Node {
     std::u16string name;  // as the import (re)created it
@@ -32,7 +28,7 @@ struct Node {
     bool wipe = false;     // its original subtree is deleted
     bool created = false;  // the import creates or writes it (after any wipe)
     bool rename = false;   // the next creating import gives it its name
-    std::vector<Edit> edits;
+    std::vector<ValueEdit> edits;
     // What the registry file holds for it.
     long section = -1;           // its first section
     size_t below = 0;            // sections below it
@@ -66,8 +62,8 @@ public:
         Node& node = nodes_[n];
         node.created = true;
         if (op.kind == OpKind::CreateKey) return;
-        std::erase_if(node.edits, [&](const Edit& e) { return same_name(e.value.name, op.value.name); });
-        node.edits.push_back(Edit{op.value, op.kind == OpKind::DeleteValue});
+        std::erase_if(node.edits, [&](const ValueEdit& e) { return same_name(e.value.name, op.value.name); });
+        node.edits.push_back(ValueEdit{op.value, op.kind == OpKind::DeleteValue});
     }
 
     // Notes what a section of the file means for the nodes along its path.
@@ -111,7 +107,7 @@ public:
     };
     struct Rewrite {
         size_t section;
-        const std::vector<Edit>* edits;
+        const std::vector<ValueEdit>* edits;
         bool touched;
     };
 
@@ -141,12 +137,12 @@ private:
         bool exists = existed || node.created || node.child_exists;
         bool text_below = node.surviving_below > 0 || node.child_text;
         bool has_values = std::any_of(node.edits.begin(), node.edits.end(),
-                                      [](const Edit& e) { return !e.remove; });
+                                      [](const ValueEdit& e) { return !e.remove; });
         bool new_section = exists && !keeps_section &&
                            (has_values || (!text_below && !is_root));
         if (new_section) {
             NewKey key{path_of(n, true), {}};
-            for (const Edit& e : node.edits) {
+            for (const ValueEdit& e : node.edits) {
                 if (!e.remove) key.values.push_back(e.value);
             }
             std::stable_sort(key.values.begin(), key.values.end(),
@@ -225,118 +221,6 @@ private:
     std::vector<int> chain_;
     std::vector<size_t> dropped_;
 };
-
-bool is_blank_line(std::string_view line) {
-    return line.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
-
-bool same_data(const RegValue& a, const RegValue& b) {
-    return a.type == b.type && a.data == b.data;
-}
-
-// Rewrites one section: edited values in their places, new values in sorted
-// order after the values they follow, and a new time stamp if anything changed.
-bool rewrite_section(std::string_view hive, size_t begin, size_t end,
-                     const std::vector<Edit>& edits, bool touched, uint64_t now,
-                     std::string& out) {
-    std::string_view text = hive.substr(0, end);
-    HiveReader reader(text, begin);
-    HiveLine header;
-    reader.next(header);
-    size_t name_end = reader.name_end();
-    struct Line {
-        HiveLine line;
-        RegValue value;
-    };
-    std::vector<Line> lines;
-    HiveLine line;
-    while (reader.next(line)) lines.push_back(Line{line, line.kind == HiveLineKind::Value ? reader.value() : RegValue{}});
-
-    std::vector<bool> placed(edits.size(), false);
-    auto edit_for = [&](std::u16string_view name) -> int {
-        for (size_t e = 0; e < edits.size(); ++e) {
-            if (same_name(edits[e].value.name, name)) return static_cast<int>(e);
-        }
-        return -1;
-    };
-    std::vector<const RegValue*> pending;
-    for (size_t e = 0; e < edits.size(); ++e) {
-        if (edits[e].remove) continue;
-        bool matched = std::any_of(lines.begin(), lines.end(), [&](const Line& l) {
-            return l.line.kind == HiveLineKind::Value && same_name(l.value.name, edits[e].value.name);
-        });
-        if (!matched) pending.push_back(&edits[e].value);
-    }
-    std::stable_sort(pending.begin(), pending.end(), [](const RegValue* a, const RegValue* b) {
-        return compare_names(a->name, b->name) < 0;
-    });
-    size_t insert_after = 0;  // new values go after this many lines
-    for (size_t i = 0; i < lines.size(); ++i) {
-        std::string_view t = text.substr(lines[i].line.begin, lines[i].line.end - lines[i].line.begin);
-        if (lines[i].line.kind == HiveLineKind::Value || (!is_blank_line(t) && insert_after == i)) {
-            insert_after = i + 1;
-        }
-    }
-
-    bool changed = touched || !pending.empty();
-    std::string body;
-    size_t next_pending = 0;
-    long time_line = -1;
-    auto emit_pending_before = [&](const std::u16string* name) {
-        while (next_pending < pending.size() &&
-               (name == nullptr || compare_names(pending[next_pending]->name, *name) < 0)) {
-            if (!body.empty() && body.back() != '\n') body += '\n';
-            hive_write_value(*pending[next_pending++], body);
-        }
-    };
-    if (insert_after == 0) emit_pending_before(nullptr);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const Line& l = lines[i];
-        std::string_view t = text.substr(l.line.begin, l.line.end - l.line.begin);
-        if (l.line.kind == HiveLineKind::Value) {
-            emit_pending_before(&l.value.name);
-            int e = edit_for(l.value.name);
-            if (e < 0) {
-                body += t;
-            } else if (edits[e].remove || placed[e]) {
-                changed = true;
-            } else {
-                placed[e] = true;
-                if (same_data(l.value, edits[e].value)) {
-                    body += t;
-                } else {
-                    // The value keeps the name it has, as Wine keeps it.
-                    RegValue value = edits[e].value;
-                    value.name = l.value.name;
-                    if (!body.empty() && body.back() != '\n') body += '\n';
-                    hive_write_value(value, body);
-                    changed = true;
-                }
-            }
-        } else {
-            if (l.line.kind == HiveLineKind::Time && time_line < 0) time_line = static_cast<long>(body.size());
-            body += t;
-        }
-        if (i + 1 == insert_after) emit_pending_before(nullptr);
-    }
-    emit_pending_before(nullptr);
-    if (!changed) return false;
-
-    std::string time;
-    hive_write_time_line(now, time);
-    if (time_line >= 0) {
-        size_t line_end = body.find('\n', static_cast<size_t>(time_line));
-        line_end = line_end == std::string::npos ? body.size() : line_end + 1;
-        body.replace(static_cast<size_t>(time_line), line_end - static_cast<size_t>(time_line), time);
-    } else {
-        body.insert(0, time);
-    }
-    out.assign(hive.substr(begin, name_end - begin));
-    out += hive_seconds(now);
-    out += '\n';
-    out += body;
-    return true;
-}
 
 // Writes pieces to the sink and remembers how the text so far ends.
 class Emitter {
