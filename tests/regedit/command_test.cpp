@@ -14,7 +14,7 @@ namespace {
 
 const std::string HALFLIFE_REG = fixture("import-five-lines.reg");
 
-TEST(Command, UnknownCommandLinesPrintUsageAndExit2) {
+TEST(RegeditCommand, UnknownCommandLinesPrintUsageAndExit2) {
     Scratch scratch;
     const std::vector<std::vector<std::string>> cases = {
         {}, {"/s"}, {"/x", "a.reg"}, {"-"}, {"--e", "f", "HKCU"}, {"/e", "only-file"},
@@ -29,7 +29,7 @@ TEST(Command, UnknownCommandLinesPrintUsageAndExit2) {
 }
 
 // Lumvex's own round trip on a machine with nothing: export, import, export.
-TEST(Command, DialogRoundTripOnABareMachine) {
+TEST(RegeditCommand, DialogRoundTripOnABareMachine) {
     Scratch home;
     RunOptions options;
     options.env = {{"HOME", home.path()}, {"PATH", "/usr/bin:/bin"}};
@@ -54,7 +54,7 @@ TEST(Command, DialogRoundTripOnABareMachine) {
                   "]\r\n\"brightness\"=\"1\"\r\n\"gamma\"=\"2.5\"\r\n\r\n");
 }
 
-TEST(Command, ChoosesTheRegistryFile) {
+TEST(RegeditCommand, ChoosesTheRegistryFile) {
     Scratch scratch;
     std::filesystem::create_directories(scratch / "prefix");
     std::filesystem::create_directories(scratch / "home/.wine");
@@ -94,7 +94,7 @@ TEST(Command, ChoosesTheRegistryFile) {
     }
 }
 
-TEST(Command, ExportRefusals) {
+TEST(RegeditCommand, ExportRefusals) {
     Scratch scratch;
     std::string registry = scratch.put("user.reg", fixture("wine-user-before.reg"));
     RunOptions options = with_registry(registry, scratch.path());
@@ -125,7 +125,7 @@ TEST(Command, ExportRefusals) {
     }
 }
 
-TEST(Command, ImportOfABadFileChangesNothing) {
+TEST(RegeditCommand, ImportOfABadFileChangesNothing) {
     Scratch scratch;
     std::string before = fixture("wine-user-before.reg");
     std::string registry = scratch.put("user.reg", before);
@@ -147,7 +147,7 @@ TEST(Command, ImportOfABadFileChangesNothing) {
 
 // Keys and values made of awkward bytes go into the registry and come out of
 // an export as they went in; no name makes the editor touch another file.
-TEST(Command, AwkwardBytesRoundTripThroughTheRegistry) {
+TEST(RegeditCommand, AwkwardBytesRoundTripThroughTheRegistry) {
     Scratch scratch;
     std::string all_bytes;
     for (int b = 1; b < 256; ++b) {
@@ -178,7 +178,7 @@ TEST(Command, AwkwardBytesRoundTripThroughTheRegistry) {
 
 // Each way the registry file can be unusable: a message naming the file and
 // the cause, exit 1, the file as it was and nothing left beside it.
-TEST(Command, UnusableRegistryFileIsLeftAlone) {
+TEST(RegeditCommand, UnusableRegistryFileIsLeftAlone) {
     const std::string before = fixture("wine-user-before.reg");
     const uid_t nobody = 65534;
     const bool root = geteuid() == 0;
@@ -276,7 +276,7 @@ private:
     int fd_ = -1;
 };
 
-TEST(Command, RunningWineServerRefusesImportsAndWarnsOnExports) {
+TEST(RegeditCommand, RunningWineServerRefusesImportsAndWarnsOnExports) {
     for (const std::string& session : {std::string("wine-lumvex") + std::to_string(getpid()), std::string()}) {
         Scratch scratch;
         std::string prefix = scratch / "prefix";
@@ -316,7 +316,7 @@ std::string big_hive(size_t bytes) {
     return hive;
 }
 
-TEST(Command, KilledImportsNeverLeaveATornFile) {
+TEST(RegeditCommand, KilledImportsNeverLeaveATornFile) {
     Scratch scratch;
     std::string registry = scratch.put("user.reg", big_hive(1 << 20));
     RunOptions options = with_registry(registry, scratch.path());
@@ -353,7 +353,7 @@ TEST(Command, KilledImportsNeverLeaveATornFile) {
     std::printf("%d of 40 killed imports had finished\n", seen_new);
 }
 
-TEST(Command, SixteenConcurrentImportsAllLand) {
+TEST(RegeditCommand, SixteenConcurrentImportsAllLand) {
     Scratch scratch;
     std::string registry = scratch.put("user.reg", big_hive(256 << 10));
     RunOptions options = with_registry(registry, scratch.path());

@@ -18,7 +18,7 @@ std::string wine_export_as_regedit4(const std::string& name) {
     return "REGEDIT4" + bytes.substr(bytes.find("\r\n"));
 }
 
-TEST(Export, ProfileKeyAsWineWritesIt) {
+TEST(RegeditExport, ProfileKeyAsWineWritesIt) {
     const std::pair<const char*, const char*> cases[] = {
         {"wine-user-before.reg", "wine-export-cvar.reg"},
         {"wine-user-after.reg", "wine-export-cvar-after.reg"},
@@ -36,7 +36,7 @@ TEST(Export, ProfileKeyAsWineWritesIt) {
 }
 
 // Names and values with awkward characters come back from their export whole.
-TEST(Export, AwkwardNamesAndValuesRoundTrip) {
+TEST(RegeditExport, AwkwardNamesAndValuesRoundTrip) {
     std::u16string every_byte;
     for (int b = 0; b < 256; ++b) every_byte += cp437_to_unicode(static_cast<uint8_t>(b));
     std::u16string long_text(20000, u'x');
@@ -71,7 +71,7 @@ TEST(Export, AwkwardNamesAndValuesRoundTrip) {
     EXPECT_TRUE(trees_equal(root, back)) << tree_dump(root) << "---\n" << tree_dump(back);
 }
 
-TEST(Export, CharactersOutsideCodePage437AreCountedAndReplaced) {
+TEST(RegeditExport, CharactersOutsideCodePage437AreCountedAndReplaced) {
     TreeKey key;
     tree_set_value(key, {u"smile", REG_SZ, string_data(u"\u263a!")});
     tree_set_value(key, {u"expand", REG_EXPAND_SZ, string_data(u"\u20ac")});

@@ -11,7 +11,7 @@ using namespace std::string_literals;
 
 namespace {
 
-TEST(Hive, EscapesAsWineDoesAndReadsItBack) {
+TEST(RegeditHive, EscapesAsWineDoesAndReadsItBack) {
     struct Case {
         std::u16string text;
         char quote;
@@ -40,7 +40,7 @@ TEST(Hive, EscapesAsWineDoesAndReadsItBack) {
 }
 
 // Every value line of a real Wine file comes out of our writer byte for byte.
-TEST(Hive, WritesEveryValueOfAWineFileAsWineDid) {
+TEST(RegeditHive, WritesEveryValueOfAWineFileAsWineDid) {
     std::string text = regedit_test::fixture("wine-user-before.reg");
     HiveReader reader(text);
     HiveLine line;
@@ -56,7 +56,7 @@ TEST(Hive, WritesEveryValueOfAWineFileAsWineDid) {
     EXPECT_GT(values, 400);
 }
 
-TEST(Hive, ReadsTheValuesOfAWineFile) {
+TEST(RegeditHive, ReadsTheValuesOfAWineFile) {
     TreeKey tree;
     bool found = false;
     std::string error;
@@ -74,7 +74,7 @@ TEST(Hive, ReadsTheValuesOfAWineFile) {
     EXPECT_EQ(tree.subkeys[0].name, u"Sub Key");
 }
 
-TEST(Hive, NamesTheLineOfAFault) {
+TEST(RegeditHive, NamesTheLineOfAFault) {
     const std::string head = "WINE REGISTRY Version 2\n;; c\n\n#arch=win64\n\n";
     struct Case {
         std::string text;
@@ -104,7 +104,7 @@ TEST(Hive, NamesTheLineOfAFault) {
     }
 }
 
-TEST(Hive, WrittenTreeReadsBackTheSame) {
+TEST(RegeditHive, WrittenTreeReadsBackTheSame) {
     TreeKey tree;
     bool found = false;
     std::string error;
@@ -116,7 +116,7 @@ TEST(Hive, WrittenTreeReadsBackTheSame) {
     EXPECT_TRUE(trees_equal(tree, again));
 }
 
-TEST(Hive, TimeStampsAsWineWritesThem) {
+TEST(RegeditHive, TimeStampsAsWineWritesThem) {
     // 1798693206 s after 1970, as in the fixture written by Wine.
     uint64_t filetime = 0x1dd98e3cd8104ecULL;
     std::string out;

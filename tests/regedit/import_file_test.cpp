@@ -22,7 +22,7 @@ struct Good {
     std::string ops;
 };
 
-TEST(ImportFile, ReadsEveryForm) {
+TEST(RegeditImport, ReadsEveryForm) {
     const Good cases[] = {
         {"the dialog's five lines", regedit_test::fixture("import-five-lines.reg"),
          "key Software\\Valve\\Half-Life\\Player Profiles\\Player\\CVAR\n"
@@ -67,7 +67,7 @@ struct Bad {
     const char* error;
 };
 
-TEST(ImportFile, RefusesTheWholeFileAndNamesTheLine) {
+TEST(RegeditImport, RefusesTheWholeFileAndNamesTheLine) {
     const Bad cases[] = {
         {"empty", "", "line 1: empty file"},
         {"no header", "[HKCU\\A]\r\n", "line 1: the first line is not"},
@@ -100,7 +100,7 @@ TEST(ImportFile, RefusesTheWholeFileAndNamesTheLine) {
     }
 }
 
-TEST(ImportFile, KeyNamesOfTheCommandLine) {
+TEST(RegeditImport, KeyNamesOfTheCommandLine) {
     struct Case {
         std::u16string text;
         bool ok;

@@ -57,7 +57,7 @@ struct Case {
     std::string result;  // the text after the header
 };
 
-TEST(Merge, ChangesOnlyWhatTheImportSays) {
+TEST(RegeditMerge, ChangesOnlyWhatTheImportSays) {
     const Case cases[] = {
         {"a new value goes in sorted order and renews the time",
          "[HKCU\\A]\r\n\"c\"=\"new\"\r\n",
@@ -112,7 +112,7 @@ TEST(Merge, ChangesOnlyWhatTheImportSays) {
     }
 }
 
-TEST(Merge, AnImportThatChangesNothingWritesNothing) {
+TEST(RegeditMerge, AnImportThatChangesNothingWritesNothing) {
     const char* imports[] = {
         "[HKCU\\A]\r\n\"b\"=\"1\"\r\n",
         "[HKCU\\A\\Sub]\r\n\"gone\"=-\r\n",
@@ -126,7 +126,7 @@ TEST(Merge, AnImportThatChangesNothingWritesNothing) {
     }
 }
 
-TEST(Merge, WineFixtureImportGivesWhatWineWrote) {
+TEST(RegeditMerge, WineFixtureImportGivesWhatWineWrote) {
     std::string before = regedit_test::fixture("wine-user-before.reg");
     std::string after = regedit_test::fixture("wine-user-after.reg");
     std::vector<ImportOp> ops;
@@ -141,7 +141,7 @@ TEST(Merge, WineFixtureImportGivesWhatWineWrote) {
     EXPECT_EQ(out, after);
 }
 
-TEST(Merge, KeepsOddTextOfUntouchedSections) {
+TEST(RegeditMerge, KeepsOddTextOfUntouchedSections) {
     // CR LF lines, a comment between sections, keys out of order, no final newline.
     const std::string hive =
         "WINE REGISTRY Version 2\r\n;; x\r\n\r\n[Z] 5\r\n\"a\"=\"1\"\r\n; between\r\n\r\n"
@@ -153,7 +153,7 @@ TEST(Merge, KeepsOddTextOfUntouchedSections) {
     EXPECT_EQ(out.substr(m), "[M]" + T + "\"q\"=\"r\"\n\"s\"=\"t\"\n");
 }
 
-TEST(Merge, RefusesAFileItCannotParse) {
+TEST(RegeditMerge, RefusesAFileItCannotParse) {
     const std::string cases[] = {"", "not a registry\n", HEAD + "\n[A] 1\n\"a\"=\"open\n"};
     for (const std::string& hive : cases) {
         HiveMerge merge;
@@ -163,7 +163,7 @@ TEST(Merge, RefusesAFileItCannotParse) {
     }
 }
 
-TEST(Merge, StopsWhenTheSinkFails) {
+TEST(RegeditMerge, StopsWhenTheSinkFails) {
     HiveMerge merge;
     std::string error;
     ASSERT_TRUE(merge.prepare(BASE, ops_of("[HKCU\\A]\r\n\"c\"=\"1\"\r\n"), NOW, error));

@@ -6,7 +6,7 @@ using namespace regedit;
 
 namespace {
 
-TEST(Registry, NamesCompareAsWineOrdersThem) {
+TEST(RegeditNames, NamesCompareAsWineOrdersThem) {
     struct Case {
         std::u16string a, b;
         int order;
@@ -33,7 +33,7 @@ TEST(Registry, NamesCompareAsWineOrdersThem) {
     EXPECT_FALSE(path_starts_with({u"Software"}, {u"Software", u"Valve"}));
 }
 
-TEST(Registry, CodePage437MapsEveryByteBothWays) {
+TEST(RegeditNames, CodePage437MapsEveryByteBothWays) {
     for (int byte = 0; byte < 256; ++byte) {
         char16_t c = cp437_to_unicode(static_cast<uint8_t>(byte));
         EXPECT_EQ(cp437_from_unicode(c), byte) << byte;
@@ -43,7 +43,7 @@ TEST(Registry, CodePage437MapsEveryByteBothWays) {
     EXPECT_EQ(cp437_from_unicode(u'\u20ac'), -1);
 }
 
-TEST(Registry, StringValuesNeedTheirTerminator) {
+TEST(RegeditNames, StringValuesNeedTheirTerminator) {
     std::u16string text;
     EXPECT_TRUE(string_from_data(string_data(u"ab"), text));
     EXPECT_EQ(text, u"ab");
