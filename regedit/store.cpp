@@ -112,7 +112,8 @@ void remove_stale_copies(const std::string& path) {
 }
 
 // Writes the new text beside the registry file and renames it into place.
-bool replace_registry(const std::string& path, const HiveMerge& merge, mode_t mode,
+// The new copy gets the old file's mode and, where allowed, its owner.
+bool replace_registry(const std::string& path, const HiveMerge& merge, const struct stat& old,
                       std::string& error) {
     std::string temp = folder_of(path) + "/" + temp_start(path) + "XXXXXX";
     int fd = mkstemp(temp.data());
@@ -125,10 +126,15 @@ bool replace_registry(const std::string& path, const HiveMerge& merge, mode_t mo
     const char* step = "write";
     if (!merge.write([&](std::string_view piece) { return write_all(fd, piece); })) {
         failure = errno;
-    } else if (fchmod(fd, mode) != 0) {
+    } else if (fchmod(fd, old.st_mode & 07777) != 0) {
         failure = errno, step = "set the mode of";
     } else if (fsync(fd) != 0) {
         failure = errno, step = "flush";
+    }
+    if (failure == 0 && (old.st_uid != geteuid() || old.st_gid != getegid())) {
+        if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Not allowed to give it away: it stays ours, with the old mode.
+        }
     }
     if (close(fd) != 0 && failure == 0) failure = errno, step = "close";
     if (failure == 0 && rename(temp.c_str(), path.c_str()) != 0) failure = errno, step = "rename";
@@ -141,6 +147,17 @@ bool replace_registry(const std::string& path, const HiveMerge& merge, mode_t mo
     Fd folder(open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd >= 0) fsync(folder.fd);
     return true;
+}
+
+// A registry file that is a symbolic link is changed where the link points.
+std::string link_target(const std::string& path) {
+    struct stat link{};
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    char* target = realpath(path.c_str(), nullptr);
+    if (target == nullptr) return path;
+    std::string resolved = target;
+    std::free(target);
+    return resolved;
 }
 
 }  // namespace
@@ -242,7 +259,7 @@ bool write_whole_file(const std::string& path, std::string_view text, std::strin
 
 bool import_into_registry(const RegistryPlace& place, const std::vector<ImportOp>& ops,
                           std::string& error) {
-    const std::string& path = place.path;
+    std::string path = link_target(place.path);
     std::string folder = folder_of(path);
     if (place.create_folder && !make_folders(folder, error)) return false;
     std::string lock_path = path + ".lock";
@@ -257,8 +274,9 @@ bool import_into_registry(const RegistryPlace& place, const std::vector<ImportOp
             return false;
         }
     }
-    if (wine_server_running(folder)) {
-        error = "a Wine server is running for the prefix " + folder +
+    std::string prefix = folder_of(place.path);
+    if (wine_server_running(prefix) || wine_server_running(folder)) {
+        error = "a Wine server is running for the prefix " + prefix +
                 "; it would overwrite the change when it ends (close the Wine programs or run "
                 "\"wineserver -k\", then try again)";
         return false;
@@ -266,13 +284,15 @@ bool import_into_registry(const RegistryPlace& place, const std::vector<ImportOp
     remove_stale_copies(path);
     std::string text;
     bool missing = false;
-    mode_t mode = 0644;
+    struct stat old{};
+    old.st_mode = 0644;
+    old.st_uid = geteuid();
+    old.st_gid = getegid();
     if (!read_whole_file(path, text, missing, error)) {
         if (!missing) return false;
         text = HIVE_HEADER;
     } else {
-        struct stat st{};
-        if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+        stat(path.c_str(), &old);
     }
     HiveMerge merge;
     if (!merge.prepare(text, ops, hive_now(), error)) {
@@ -280,7 +300,7 @@ bool import_into_registry(const RegistryPlace& place, const std::vector<ImportOp
         return false;
     }
     if (!merge.changed()) return true;
-    return replace_registry(path, merge, mode, error);
+    return replace_registry(path, merge, old, error);
 }
 
 }  // namespace regedit

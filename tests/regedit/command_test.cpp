@@ -176,6 +176,26 @@ TEST(RegeditCommand, AwkwardBytesRoundTripThroughTheRegistry) {
     EXPECT_EQ(scratch.names(), (std::vector<std::string>{"in.reg", "out.reg", "user.reg", "user.reg.lock"}));
 }
 
+// A registry file that is a link stays a link; the file it names changes, and
+// keeps its mode.
+TEST(RegeditCommand, ImportFollowsALinkedRegistryFile) {
+    Scratch scratch;
+    std::filesystem::create_directories(scratch / "prefix");
+    std::filesystem::create_directories(scratch / "elsewhere");
+    std::string target = scratch.put("elsewhere/user.reg", fixture("wine-user-before.reg"));
+    chmod(target.c_str(), 0600);
+    std::string link = scratch / "prefix/user.reg";
+    std::filesystem::create_symlink(target, link);
+    scratch.put("HALFLIFE.REG", HALFLIFE_REG);
+    Outcome outcome = run_regedit({"HALFLIFE.REG"}, with_registry(link, scratch.path()));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_NE(read_file(target).find("\"gamma\"=\"2.5\"\n"), std::string::npos);
+    struct stat st{};
+    stat(target.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
 // Each way the registry file can be unusable: a message naming the file and
 // the cause, exit 1, the file as it was and nothing left beside it.
 TEST(RegeditCommand, UnusableRegistryFileIsLeftAlone) {
