@@ -196,12 +196,24 @@ TEST(RegeditCommand, ImportFollowsALinkedRegistryFile) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
+// Whether `user` may run the executable (its folders may be closed to others).
+bool user_can_run_regedit(uid_t user) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(user) != 0 || setuid(user) != 0) _exit(1);
+        _exit(access(REGEDIT_BINARY, X_OK) == 0 ? 0 : 1);
+    }
+    return wait_status(pid) == 0;
+}
+
 // Each way the registry file can be unusable: a message naming the file and
 // the cause, exit 1, the file as it was and nothing left beside it.
 TEST(RegeditCommand, UnusableRegistryFileIsLeftAlone) {
     const std::string before = fixture("wine-user-before.reg");
     const uid_t nobody = 65534;
     const bool root = geteuid() == 0;
+    const bool nobody_runs = !root || user_can_run_regedit(nobody);
+    std::vector<std::string> skipped;
     struct Case {
         const char* what;
         std::string hive;       // the registry's text, or empty for a folder
@@ -234,6 +246,10 @@ TEST(RegeditCommand, UnusableRegistryFileIsLeftAlone) {
         RunOptions options = with_registry(registry, scratch.path());
         options.file_size_limit = c.size_limit;
         bool needs_other_user = c.file_mode == 0000 || c.folder_mode == 0555;
+        if (needs_other_user && !nobody_runs) {
+            skipped.push_back(c.what);
+            continue;
+        }
         if (needs_other_user && root) {
             options.user = nobody;
             for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch.path())) {
@@ -260,6 +276,10 @@ TEST(RegeditCommand, UnusableRegistryFileIsLeftAlone) {
             if (name != "user.reg" && name != "user.reg.lock") left.push_back(name);
         }
         EXPECT_EQ(left, std::vector<std::string>{}) << c.what;
+    }
+    if (!skipped.empty()) {
+        GTEST_SKIP() << "running as root, and user nobody cannot run " << REGEDIT_BINARY
+                     << ", so these permission cases were skipped: " << testing::PrintToString(skipped);
     }
 }
 
