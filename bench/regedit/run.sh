@@ -101,7 +101,12 @@ wine_mean_ms() {
     for ((run = 0; run < runs; run++)); do "$2"; done
     awk -v t=$wine_ns -v n="$runs" 'BEGIN { printf "%.2f", t / n / 1e6 }'
 }
-peak_kb() { /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1 || true; tail -n 1 "$work/peak"; }
+# GNU time (Debian package time) measures the peak; without it the column reads 0.
+peak_kb() {
+    if [[ ! -x /usr/bin/time ]]; then echo 0; return; fi
+    /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1 || true
+    tail -n 1 "$work/peak"
+}
 
 base_kb=$(peak_kb "$regedit")
 printf 'a run that only prints its usage peaks at %s KB\n' "$base_kb"
