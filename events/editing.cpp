@@ -155,6 +155,16 @@ void edit_begin(EventCall& call) {
     edit.insert_reference = keyboard_shift_state(INSERT_BIT);
     edit_end(edit);
     edit_redraw(edit);
+    // The first mouse check of the wait may block until the user acts; the
+    // caret has to be in the field by then, not wherever output left it.
+    edit_show_caret(edit);
+}
+
+void edit_show_caret(EditState& edit) {
+    edit.insert_mode = keyboard_shift_state(INSERT_BIT) == edit.insert_reference;
+    cursor_shape(edit.insert_mode ? INSERT_CURSOR_TOP : OVERWRITE_CURSOR_TOP, CURSOR_BOTTOM);
+    text_locate(edit.y, edit.x + edit.cursor_column);
+    cursor_show(true);
 }
 
 void edit_redraw(const EditState& edit) {
@@ -179,10 +189,7 @@ void edit_cursor_right(EditState& edit) {
 
 void edit_pass(EventCall& call) {
     EditState& edit = call.edit;
-    edit.insert_mode = keyboard_shift_state(INSERT_BIT) == edit.insert_reference;
-    cursor_shape(edit.insert_mode ? INSERT_CURSOR_TOP : OVERWRITE_CURSOR_TOP, CURSOR_BOTTOM);
-    text_locate(edit.y, edit.x + edit.cursor_column);
-    cursor_show(true);
+    edit_show_caret(edit);
     event_mouse_check(call);
     KeyRead key = keyboard_read();
     int16_t code = event_key_code(key, true);

@@ -83,5 +83,6 @@ void event_report_key(EventCall& call, int16_t code);
 void edit_begin(EventCall& call);  // on the field at call.edit.position
 void edit_pass(EventCall& call);
 void edit_redraw(const EditState& edit);
+void edit_show_caret(EditState& edit);  // the insert mode, the cursor shape and the caret in the field
 void edit_cursor_right(EditState& edit);
 void edit_finish(EventCall& call);

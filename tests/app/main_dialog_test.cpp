@@ -497,3 +497,14 @@ TEST_F(DialogTest, StartExportsReadsAndKeepsChildOutputOffTheDialog) {
 }
 
 }  // namespace
+
+TEST_F(DialogTest, ClickOnAFieldShowsTheCaretThere) {
+    // The press reports the field at once; the caret must be at the end of its
+    // text, visible, when the program next waits for the user.
+    ASSERT_FALSE(rerun({click(BRIGHTNESS_ROW, FIELD_COL + 3)}));
+    const CursorState cursor = cursor_state();
+    EXPECT_TRUE(cursor.visible);
+    EXPECT_LE(cursor.start_line, cursor.end_line) << "a shape that shows";
+    EXPECT_EQ(cursor.row, BRIGHTNESS_ROW);
+    EXPECT_EQ(cursor.col, FIELD_COL + 2) << "after \" 1\"";
+}
