@@ -23,12 +23,14 @@ uint64_t extend_hash(uint64_t hash, std::u16string_view part) {
 struct Node {
     std::u16string name;  // as the import (re)created it
     int parent = -1;
+    std::vector<int> children;
     size_t depth = 0;
     uint64_t hash = HASH_START;
     bool wipe = false;     // its original subtree is deleted
     bool created = false;  // the import creates or writes it (after any wipe)
     bool rename = false;   // the next creating import gives it its name
     std::vector<ValueEdit> edits;
+    std::unordered_map<std::u16string, size_t> edit_index;  // folded value name to its edit
     // What the registry file holds for it.
     long section = -1;           // its first section
     size_t below = 0;            // sections below it
@@ -49,21 +51,18 @@ public:
         bool creating = op.kind != OpKind::DeleteKey;
         int n = ensure(op.path, creating);
         if (op.kind == OpKind::DeleteKey) {
-            for (size_t m = 0; m < nodes_.size(); ++m) {
-                if (!is_at_or_below(static_cast<int>(m), n)) continue;
-                Node& node = nodes_[m];
-                node.wipe = node.created = false;
-                node.rename = true;
-                node.edits.clear();
-            }
+            forget_subtree(n);
             nodes_[n].wipe = true;
             return;
         }
         Node& node = nodes_[n];
         node.created = true;
         if (op.kind == OpKind::CreateKey) return;
-        std::erase_if(node.edits, [&](const ValueEdit& e) { return same_name(e.value.name, op.value.name); });
-        node.edits.push_back(ValueEdit{op.value, op.kind == OpKind::DeleteValue});
+        // Only the last word on a value counts.
+        ValueEdit edit{op.value, op.kind == OpKind::DeleteValue};
+        auto [it, added] = node.edit_index.emplace(folded_name(op.value.name), node.edits.size());
+        if (added) node.edits.push_back(std::move(edit));
+        else node.edits[it->second] = std::move(edit);
     }
 
     // Notes what a section of the file means for the nodes along its path.
@@ -185,6 +184,7 @@ private:
                 child = static_cast<int>(nodes_.size());
                 by_hash_.emplace(node.hash, child);
                 nodes_.push_back(std::move(node));
+                nodes_[current].children.push_back(child);
             } else if (creating && nodes_[child].rename) {
                 nodes_[child].name = part;
                 nodes_[child].rename = false;
@@ -194,9 +194,18 @@ private:
         return current;
     }
 
-    bool is_at_or_below(int m, int n) const {
-        while (m >= 0 && nodes_[m].depth > nodes_[n].depth) m = nodes_[m].parent;
-        return m == n;
+    // What the import said about a key and its subkeys before it deleted them.
+    void forget_subtree(int n) {
+        std::vector<int> todo = {n};
+        while (!todo.empty()) {
+            Node& node = nodes_[todo.back()];
+            todo.pop_back();
+            node.wipe = node.created = false;
+            node.rename = true;
+            node.edits.clear();
+            node.edit_index.clear();
+            todo.insert(todo.end(), node.children.begin(), node.children.end());
+        }
     }
 
     bool effectively_wiped(int n) const {

@@ -76,6 +76,12 @@ bool same_name(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() && compare_names(a, b) == 0;
 }
 
+std::u16string folded_name(std::u16string_view name) {
+    std::u16string out(name);
+    for (char16_t& c : out) c = fold_case(c);
+    return out;
+}
+
 int compare_paths(const KeyPath& a, const KeyPath& b) {
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {

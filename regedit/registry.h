@@ -38,6 +38,8 @@ char16_t fold_case(char16_t c);
 // (so "Lumvex_A" sorts before "LumvexB").
 int compare_names(std::u16string_view a, std::u16string_view b);
 bool same_name(std::u16string_view a, std::u16string_view b);
+// The name with every code unit folded: equal for names that are the same.
+std::u16string folded_name(std::u16string_view name);
 // Component-wise order of two paths (a parent sorts before its children).
 int compare_paths(const KeyPath& a, const KeyPath& b);
 // True when `prefix` names `path` itself or one of its ancestors.

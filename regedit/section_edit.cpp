@@ -1,6 +1,8 @@
 #include "regedit/section_edit.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "regedit/hive.h"
 
@@ -58,18 +60,19 @@ private:
     }
 
     int edit_for(std::u16string_view name) const {
-        for (size_t e = 0; e < edits_.size(); ++e) {
-            if (same_name(edits_[e].value.name, name)) return static_cast<int>(e);
-        }
-        return -1;
+        auto it = edit_by_name_.find(folded_name(name));
+        return it == edit_by_name_.end() ? -1 : it->second;
     }
 
     void find_new_values() {
-        for (const ValueEdit& edit : edits_) {
-            bool present = std::any_of(lines_.begin(), lines_.end(), [&](const Line& l) {
-                return l.line.kind == HiveLineKind::Value && same_name(l.value.name, edit.value.name);
-            });
-            if (!edit.remove && !present) new_values_.push_back(&edit.value);
+        std::unordered_set<std::u16string> present;
+        for (const Line& l : lines_) {
+            if (l.line.kind == HiveLineKind::Value) present.insert(folded_name(l.value.name));
+        }
+        for (size_t e = 0; e < edits_.size(); ++e) {
+            std::u16string name = folded_name(edits_[e].value.name);
+            edit_by_name_.emplace(name, static_cast<int>(e));
+            if (!edits_[e].remove && !present.count(name)) new_values_.push_back(&edits_[e].value);
         }
         std::stable_sort(new_values_.begin(), new_values_.end(), [](const RegValue* a, const RegValue* b) {
             return compare_names(a->name, b->name) < 0;
@@ -145,6 +148,7 @@ private:
     size_t begin_;
     const std::vector<ValueEdit>& edits_;
     std::vector<bool> placed_;
+    std::unordered_map<std::u16string, int> edit_by_name_;  // folded value name to edit
     size_t name_end_ = 0;
     std::vector<Line> lines_;
     size_t insert_after_ = 0;  // new values go after this many lines

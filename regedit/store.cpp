@@ -89,6 +89,7 @@ bool write_all(int fd, std::string_view piece) {
 }
 
 const char TEMP_MARK[] = ".lumvex-new-";
+constexpr size_t WRITE_CHUNK = 1 << 16;
 
 // ".user.reg.lumvex-new-": how the names of new copies of `path` begin.
 std::string temp_start(const std::string& path) {
@@ -124,7 +125,19 @@ bool replace_registry(const std::string& path, const HiveMerge& merge, const str
     }
     int failure = 0;
     const char* step = "write";
-    if (!merge.write([&](std::string_view piece) { return write_all(fd, piece); })) {
+    // Small pieces (new and edited sections) are gathered; large spans go straight out.
+    std::string gathered;
+    auto flush = [&] {
+        bool ok = write_all(fd, gathered);
+        gathered.clear();
+        return ok;
+    };
+    auto sink = [&](std::string_view piece) {
+        if (piece.size() >= WRITE_CHUNK) return flush() && write_all(fd, piece);
+        gathered += piece;
+        return gathered.size() < WRITE_CHUNK || flush();
+    };
+    if (!merge.write(sink) || !flush()) {
         failure = errno;
     } else if (fchmod(fd, old.st_mode & 07777) != 0) {
         failure = errno, step = "set the mode of";

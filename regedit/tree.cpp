@@ -1,6 +1,7 @@
 #include "regedit/tree.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "regedit/hive.h"
 
@@ -20,12 +21,6 @@ std::vector<RegValue>::iterator find_value(TreeKey& key, std::u16string_view nam
                         [&](const RegValue& v) { return same_name(v.name, name); });
 }
 
-// A value read from a file replaces an earlier one of that name or goes last.
-void add_loaded_value(TreeKey& key, const RegValue& value) {
-    auto it = find_value(key, value.name);
-    if (it != key.values.end()) *it = value;
-    else key.values.push_back(value);
-}
 
 void delete_key(TreeKey& root, const KeyPath& path) {
     if (path.empty()) return;
@@ -125,6 +120,9 @@ bool tree_from_hive(std::string_view text, const KeyPath& under, TreeKey& root, 
     HiveLine line;
     TreeKey* current = nullptr;
     KeyPath relative;
+    // The values of `current` by folded name, so that a key's values load in linear time.
+    std::unordered_map<std::u16string, size_t> value_at;
+    std::u16string name;
     while (reader.next(line)) {
         if (line.kind == HiveLineKind::Section) {
             current = nullptr;
@@ -135,8 +133,13 @@ bool tree_from_hive(std::string_view text, const KeyPath& under, TreeKey& root, 
             relative.assign(reader.path().begin() + static_cast<long>(under.size()),
                             reader.path().end());
             current = &tree_ensure(root, relative);
+            value_at.clear();
+            for (size_t i = 0; i < current->values.size(); ++i) value_at[folded_name(current->values[i].name)] = i;
         } else if (line.kind == HiveLineKind::Value && current != nullptr) {
-            add_loaded_value(*current, reader.value());
+            // A later value of the same name replaces the earlier one.
+            auto [it, added] = value_at.emplace(folded_name(reader.value().name), current->values.size());
+            if (added) current->values.push_back(reader.value());
+            else current->values[it->second] = reader.value();
         }
     }
     if (reader.failed()) {
