@@ -205,13 +205,18 @@ TEST_F(WineRegedit, NewKeysStandInWinesOrder) {
 }
 
 TEST_F(WineRegedit, WineStartsAfterOurImportAndItsServerBlocksUs) {
+    // The first import makes the key, the second changes its section in place.
     scratch_.put("HALFLIFE.REG", fixture("import-five-lines.reg"));
+    ASSERT_EQ(ours({"HALFLIFE.REG"}).status, 0);
+    std::string second = fixture("import-five-lines.reg");
+    second.replace(second.find("2.5"), 3, "1.8");
+    scratch_.put("HALFLIFE.REG", second);
     ASSERT_EQ(ours({"HALFLIFE.REG"}).status, 0);
     std::string out;
     EXPECT_EQ(run_wine(prefix_, {"wine", "reg", "query",
                                  "HKCU\\Software\\Valve\\Half-Life\\Player Profiles\\Player\\CVAR",
                                  "/v", "gamma"}, &out), 0);
-    EXPECT_NE(out.find("2.5"), std::string::npos) << out;
+    EXPECT_NE(out.find("1.8"), std::string::npos) << out;
 
     // A server that stays until it is told to end.
     wait_for_server();
