@@ -41,6 +41,25 @@ bool same_file(const std::string& a, const std::string& b) {
            x.st_ino == y.st_ino;
 }
 
+// Reads the registry's keys at or below `path` (none when there is no
+// registry file yet); false after saying why it cannot.
+bool load_key(const std::string& registry, const KeyPath& path, TreeKey& tree, bool& found) {
+    std::string hive, error;
+    bool missing = false;
+    found = false;
+    if (!read_whole_file(registry, hive, missing, error)) {
+        if (missing) return true;
+        say(error + "; nothing was exported");
+        return false;
+    }
+    if (hive.empty()) error = "line 1: empty file, not a Wine registry file";
+    if (hive.empty() || !tree_from_hive(hive, path, tree, found, error)) {
+        say("the registry file " + registry + " cannot be parsed: " + error + "; nothing was exported");
+        return false;
+    }
+    return true;
+}
+
 int export_key(const std::string& file, const std::string& key_text) {
     std::u16string given = from_cp437(key_text);
     KeyPath path;
@@ -54,21 +73,9 @@ int export_key(const std::string& file, const std::string& key_text) {
         say("warning: a Wine server is running for " + folder_of(place.path) +
             "; the exported values may be older than Wine's");
     }
-    std::string hive;
-    bool missing = false;
-    if (!read_whole_file(place.path, hive, missing, error) && !missing) {
-        say(error + "; nothing was exported");
-        return 1;
-    }
     TreeKey tree;
     bool found = false;
-    bool parsed = missing || (hive.empty() ? (error = "line 1: empty file, not a Wine registry file", false)
-                                            : tree_from_hive(hive, path, tree, found, error));
-    if (!parsed) {
-        say("the registry file " + place.path + " cannot be parsed: " + error +
-            "; nothing was exported");
-        return 1;
-    }
+    if (!load_key(place.path, path, tree, found)) return 1;
     if (same_file(file, place.path)) {
         say(file + " is the registry file itself; nothing was exported");
         return 1;
