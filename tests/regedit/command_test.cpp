@@ -46,6 +46,14 @@ TEST(RegeditCommand, DialogRoundTripOnABareMachine) {
     EXPECT_EQ(import.status, 0) << import.err;
     std::string registry = home.get(".local/share/lumvex/user.reg");
     EXPECT_EQ(registry.rfind("WINE REGISTRY Version 2\n;; All keys relative to", 0), 0u) << registry;
+    // The new key is stamped now, in seconds and as a FILETIME that agree.
+    const std::string header = "[Software\\\\Valve\\\\Half-Life\\\\Player Profiles\\\\Player\\\\CVAR] ";
+    size_t at = registry.find(header);
+    ASSERT_NE(at, std::string::npos) << registry;
+    unsigned long long seconds = 0, filetime = 0;
+    ASSERT_EQ(std::sscanf(registry.c_str() + at + header.size(), "%llu\n#time=%llx", &seconds, &filetime), 2);
+    EXPECT_LE(std::llabs(static_cast<long long>(seconds) - static_cast<long long>(time(nullptr))), 60);
+    EXPECT_EQ(filetime / 10000000 - 11644473600ULL, seconds);
 
     Outcome again = run_regedit({"-E", "HALFLIFE.REG", PROFILE_KEY, "/S"}, options);
     EXPECT_EQ(again.status, 0) << again.err;
