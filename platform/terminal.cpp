@@ -1,12 +1,15 @@
-// The terminal back end: video memory drawn on /dev/tty through ncursesw,
-// input read from the same descriptor and decoded by terminal_decode.
-// ncurses only draws: it never reads the terminal. Signals reach the program
+// The terminal back end: video memory drawn on /dev/tty by our own writer
+// (terminal_writer), input read from the same descriptor and decoded by
+// terminal_decode. ncurses only answers terminfo questions: it never draws,
+// reads or changes the tty modes, which are ours (raw, and the saved modes back
+// on leaving). Every present goes out in one write. Signals reach the program
 // through a self-pipe that every wait and every present looks at.
 #include "platform/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,13 +24,12 @@
 #include <string>
 #include <string_view>
 
-#include <curses.h>
-
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/terminal_decoder.h"
 #include "platform/terminal_glyphs.h"
 #include "platform/terminal_terminfo.h"
+#include "platform/terminal_writer.h"
 #include "platform/video.h"
 
 namespace {
@@ -63,11 +65,6 @@ int64_t now_ms() {
     std::exit(1);
 }
 
-bool capability(const char* name) {
-    const char* value = tigetstr(name);
-    return value != nullptr && value != reinterpret_cast<const char*>(-1);
-}
-
 bool name_starts(const char* term, std::string_view prefix) {
     return std::string_view(term).substr(0, prefix.size()) == prefix;
 }
@@ -86,26 +83,20 @@ private:
     void enter();
     void leave();
     void redraw_all();
-    void send(std::string_view bytes);
+    void flush();
     void take_signals();
     void act_on_signals(std::vector<InputEvent>& out);
     void read_terminal();
     void decode(std::vector<InputEvent>& out);
     void suspend(std::vector<InputEvent>& out);
     void resized(InputEvent::Kind kind, std::vector<InputEvent>& out);
-    void draw_notice(int rows, int cols);
-    void draw_cell(int row, int col, VideoCell cell);
-    void show_cursor();
-    short pair_for(int16_t fore, int16_t back);
 
     int fd_ = -1;
-    SCREEN* screen_ = nullptr;
+    termios saved_modes_{};  // the tty modes found on entering, given back on leaving
+    bool modes_saved_ = false;
     bool active_ = false;   // started and not yet restored for good
     bool entered_ = false;  // the terminal is in the program's modes right now
-    bool utf8_ = false;
-    bool colors_ = false;
     bool mouse_ = false;
-    bool cursor_styles_ = false;  // the terminal knows DECSCUSR
     unsigned pending_signals_ = 0;
     std::string input_;          // bytes not decoded yet (an unfinished sequence)
     int64_t input_since_ = 0;    // when the unfinished sequence began to wait
@@ -113,9 +104,8 @@ private:
     VideoCell shown_[SCREEN_ROWS][SCREEN_COLS] = {};
     bool shown_valid_ = false;   // shown_ is what the terminal has
     bool notice_shown_ = false;
-    int cursor_style_ = -1;      // the DECSCUSR style last sent
-    short pairs_[256] = {};      // colour pair of (curses fore) * 16 + (curses back); 0: none yet
-    short next_pair_ = 1;
+    TerminalWriter writer_;
+    std::string out_;            // bytes for the terminal, sent by flush() in one write
 };
 
 TerminalBackend terminal;
@@ -126,83 +116,78 @@ unsigned signal_bit(int signal_number) {
     return 0;
 }
 
-void TerminalBackend::send(std::string_view bytes) {
+// Sends everything waiting in out_ in one write, or as few as the terminal takes.
+void TerminalBackend::flush() {
+    std::string_view bytes = out_;
     while (!bytes.empty()) {
         ssize_t count = write(fd_, bytes.data(), bytes.size());
         if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return;
+        if (count < 0 && errno == EAGAIN) {
+            pollfd writable{fd_, POLLOUT, 0};
+            poll(&writable, 1, 100);
+            continue;
+        }
+        if (count <= 0) break;  // the terminal went away: nothing to show it on
         bytes.remove_prefix(static_cast<size_t>(count));
     }
+    out_.clear();
 }
 
 void TerminalBackend::start(int fd, const char* term) {
     fd_ = fd;
-    utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    decoder_.utf8 = utf8_;
-    FILE* file = fdopen(fd, "r+");
-    screen_ = file ? newterm(term, file, file) : nullptr;
-    if (screen_ == nullptr) start_failure(std::string("cannot start the terminal TERM=") + term);
-    set_term(screen_);
-    raw();         // Ctrl+C, Ctrl+Z, Ctrl+S arrive as bytes
-    noecho();
-    nonl();
-    typeahead(-1);  // never cut a screen update short because input waits
-    // keypad() stays off: ncurses never reads keys here, and the cursor keys keep
-    // their normal form (the decoder knows the application form too).
-    leaveok(stdscr, FALSE);
+    bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    decoder_.utf8 = utf8;
     const char* no_color = std::getenv("NO_COLOR");
-    if (has_colors() && !(no_color && *no_color)) {
-        start_color();
-        colors_ = COLORS >= 8;
-    }
+    writer_setup(writer_, terminfo_profile(term, fd, utf8, no_color && *no_color));
     const char* no_mouse = std::getenv("LUMVEX_NO_MOUSE");
     bool xterm_like = name_starts(term, "xterm") || name_starts(term, "tmux") ||
                       name_starts(term, "screen") || name_starts(term, "rxvt");
-    mouse_ = !(no_mouse && std::strcmp(no_mouse, "1") == 0) && (capability("kmous") || xterm_like);
-    cursor_styles_ = capability("Ss");
+    mouse_ = !(no_mouse && std::strcmp(no_mouse, "1") == 0) && (terminfo_has("kmous") || xterm_like);
     active_ = true;
     enter();
     std::atexit([] { terminal.restore(); });
 }
 
 // Takes the terminal's size as it is now and forgets what it shows, so that
-// the next present draws every cell.
+// the next present clears it and draws every cell.
 void TerminalBackend::redraw_all() {
     winsize size{};
-    if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-        resize_term(size.ws_row, size.ws_col);
-    clearok(curscr, TRUE);
+    if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        writer_.rows = size.ws_row;
+        writer_.cols = size.ws_col;
+    }
     shown_valid_ = false;
     notice_shown_ = false;
 }
 
 // Puts the terminal into the program's modes (again, after a suspension) and
-// redraws everything.
+// redraws everything, all in the one write of the present.
 void TerminalBackend::enter() {
     if (entered_) return;
     entered_ = true;
-    redraw_all();
-    cursor_style_ = -1;
-    refresh();  // ncurses enters the alternate screen and its tty modes here
-    if (mouse_) {
-        send("\x1b[?1000h");  // report button presses and releases
-        send("\x1b[?1002h");  // ... and motion while a button is held (drags)
-        send("\x1b[?1006h");  // in SGR form: ESC [ < b ; x ; y M/m, no coordinate limit
+    modes_saved_ = tcgetattr(fd_, &saved_modes_) == 0;
+    if (modes_saved_) {
+        termios raw = saved_modes_;
+        // Ctrl+C, Ctrl+Z, Ctrl+S arrive as bytes, Enter as CR; nothing echoed;
+        // output goes out as written (a line feed only moves down).
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+        raw.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR | ISTRIP);
+        raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(fd_, TCSADRAIN, &raw);
     }
+    redraw_all();
+    writer_enter(writer_, mouse_, out_);
     present();
 }
 
 void TerminalBackend::leave() {
     if (!entered_) return;
     entered_ = false;
-    if (mouse_) {
-        send("\x1b[?1006l");  // SGR mouse reports off
-        send("\x1b[?1002l");  // drag reporting off
-        send("\x1b[?1000l");  // press and release reporting off
-    }
-    if (cursor_styles_) send("\x1b[0 q");  // DECSCUSR 0: the user's own cursor style
-    endwin();  // leaves the alternate screen and gives back the tty modes
-    if (capability("cnorm")) send(tigetstr("cnorm"));  // the cursor visible, as the shell expects
+    writer_leave(writer_, mouse_, out_);
+    flush();
+    if (modes_saved_) tcsetattr(fd_, TCSADRAIN, &saved_modes_);  // the user's tty modes back
 }
 
 void TerminalBackend::restore() {
@@ -212,76 +197,9 @@ void TerminalBackend::restore() {
 }
 
 void TerminalBackend::bell() {
-    if (entered_) beep();
-}
-
-short TerminalBackend::pair_for(int16_t fore, int16_t back) {
-    short& pair = pairs_[(fore & 15) * 16 + (back & 15)];
-    if (pair == 0 && next_pair_ < COLOR_PAIRS && init_pair(next_pair_, fore, back) == OK)
-        pair = next_pair_++;
-    return pair;  // 0 (the terminal's default colours) once the pairs run out
-}
-
-void TerminalBackend::draw_cell(int row, int col, VideoCell cell) {
-    attr_t attributes = A_NORMAL;
-    short pair = 0;
-    if (colors_) {
-        TerminalColor color = terminal_color(cell.attribute, COLORS);
-        pair = pair_for(color.fore, color.back);
-        if (color.bold) attributes |= A_BOLD;
-    } else {
-        MonochromeLook look = terminal_monochrome(cell.attribute);
-        if (look.reverse) attributes |= A_REVERSE;
-        if (look.bold) attributes |= A_BOLD;
-        if (look.dim) attributes |= A_DIM;
-        if (look.underline) attributes |= A_UNDERLINE;
-    }
-    wchar_t text[2] = {0, 0};
-    if (utf8_) {
-        text[0] = static_cast<wchar_t>(cp437_to_unicode(cell.character));
-    } else if (char letter = cp437_acs(cell.character)) {
-        chtype line = NCURSES_ACS(letter);  // the terminal's line-drawing glyph, or ncurses' ASCII fallback
-        text[0] = static_cast<wchar_t>(line & A_CHARTEXT);
-        attributes |= line & A_ALTCHARSET;
-    } else {
-        text[0] = static_cast<wchar_t>(cp437_ascii(cell.character));
-    }
-    cchar_t glyph;
-    setcchar(&glyph, text, attributes, pair, nullptr);
-    mvwadd_wch(stdscr, row, col, &glyph);
-}
-
-void TerminalBackend::draw_notice(int rows, int cols) {
-    char size[64];
-    std::snprintf(size, sizeof size, "This one is %d x %d.", cols, rows);
-    const std::string lines[] = {"Lumvex needs a terminal of 80 x 25.", size,
-                                 "Please enlarge it."};
-    erase();
-    for (int row = 0; row < 3 && row < rows; ++row)
-        mvaddnstr(row, 0, lines[row].c_str(), cols);
-    curs_set(0);
-    notice_shown_ = true;
-    shown_valid_ = false;
-}
-
-void TerminalBackend::show_cursor() {
-    CursorState cursor = cursor_state();
-    bool hidden = !cursor.visible || cursor.start_line > cursor.end_line;
-    if (hidden) {
-        curs_set(0);
-        return;
-    }
-    bool tall = cursor.end_line - cursor.start_line + 1 > 3;  // the normal PC cursor is 2 lines
-    int row = cursor.row >= 1 && cursor.row <= SCREEN_ROWS ? cursor.row - 1 : SCREEN_ROWS - 1;
-    int col = cursor.col >= 1 && cursor.col <= SCREEN_COLS ? cursor.col - 1 : SCREEN_COLS - 1;
-    wmove(stdscr, row, col);
-    curs_set(tall && !cursor_styles_ ? 2 : 1);
-    int style = tall ? 1 : 3;
-    if (cursor_styles_ && style != cursor_style_) {
-        cursor_style_ = style;
-        send(tall ? "\x1b[1 q"    // DECSCUSR 1: blinking block
-                  : "\x1b[3 q");  // DECSCUSR 3: blinking underline
-    }
+    if (!entered_) return;
+    writer_bell(writer_, out_);
+    flush();
 }
 
 void TerminalBackend::present() {
@@ -292,30 +210,19 @@ void TerminalBackend::present() {
         act_on_signals(none);  // ends the program
     }
     if (!entered_) return;
-    int rows = getmaxy(stdscr);
-    int cols = getmaxx(stdscr);
-    if (rows < SCREEN_ROWS || cols < SCREEN_COLS) {
-        if (!notice_shown_) draw_notice(rows, cols);
-        refresh();
+    if (writer_.rows < SCREEN_ROWS || writer_.cols < SCREEN_COLS) {
+        if (!notice_shown_) writer_notice(writer_, out_);
+        notice_shown_ = true;
+        shown_valid_ = false;
+        flush();
         return;
     }
-    if (notice_shown_ || !shown_valid_) {
-        erase();  // also blanks what lies right of and below the 80 x 25 screen
-        notice_shown_ = false;
-    }
-    for (int row = 0; row < SCREEN_ROWS; ++row) {
-        for (int col = 0; col < SCREEN_COLS; ++col) {
-            VideoCell cell = video_memory[row][col];
-            VideoCell& shown = shown_[row][col];
-            if (shown_valid_ && shown.character == cell.character && shown.attribute == cell.attribute)
-                continue;
-            draw_cell(row, col, cell);
-            shown = cell;
-        }
-    }
+    bool full = notice_shown_ || !shown_valid_;
+    writer_frame(writer_, full ? nullptr : &shown_, video_memory, cursor_state(), out_);
+    std::memcpy(shown_, video_memory, sizeof shown_);
     shown_valid_ = true;
-    show_cursor();
-    refresh();
+    notice_shown_ = false;
+    flush();
 }
 
 void TerminalBackend::take_signals() {
@@ -437,7 +344,7 @@ void platform_start_terminal(int argc, char** argv) {
     const char* term = std::getenv("TERM");
     std::string refusal = terminfo_refusal(term, fd);
     if (!refusal.empty()) start_failure(refusal);
-    install_signal_handlers();  // before ncurses, so that it installs none of its own
+    install_signal_handlers();  // before the terminal changes, so that a signal finds it restorable
     platform_set_backend(&terminal);  // an end during start-up restores what was changed
     terminal.start(fd, term);
 }

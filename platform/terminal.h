@@ -1,4 +1,4 @@
-// The terminal back end: video memory drawn on /dev/tty through ncursesw, keys
+// The terminal back end: video memory drawn on /dev/tty by our own writer, keys
 // and mouse reports decoded from the terminal's bytes.
 #pragma once
 

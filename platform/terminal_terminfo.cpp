@@ -5,6 +5,44 @@
 #include <curses.h>
 #include <term.h>
 
+namespace {
+
+std::string string_capability(const char* name) {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return "";
+    return terminfo_unpadded(value);
+}
+
+// The ECMA-48 SGR that colour `n` (0..15) takes as a foreground or background.
+std::string ecma_color(int n, bool back) {
+    int base = n < 8 ? (back ? 40 : 30) : (back ? 100 : 90);
+    return "\x1b[" + std::to_string(base + n % 8) + "m";
+}
+
+// Whether setaf and setab give the plain ECMA-48 forms for every colour drawn
+// and the renditions are the ECMA-48 ones, so that one SGR can carry them all.
+bool takes_ecma_sgr(const TerminalProfile& p, int colors) {
+    if (colors < 8 || p.setaf.empty() || p.setab.empty()) return false;
+    for (int n = 0; n < (colors >= 16 ? 16 : 8); ++n)
+        if (terminfo_format(p.setaf, n) != ecma_color(n, false) ||
+            terminfo_format(p.setab, n) != ecma_color(n, true))
+            return false;
+    struct Rendition {
+        const std::string& value;
+        const char* ecma;
+        bool required;
+    };
+    const Rendition renditions[] = {
+        {p.bold, "\x1b[1m", true}, {p.rev, "\x1b[7m", true}, {p.smul, "\x1b[4m", true},
+        {p.dim, "\x1b[2m", false},
+    };
+    for (const Rendition& r : renditions)
+        if (r.value.empty() ? r.required : r.value != r.ecma) return false;
+    return true;
+}
+
+}  // namespace
+
 std::string terminfo_refusal(const char* term, int fd) {
     if (term == nullptr || *term == '\0') return "TERM is not set; it must name the terminal";
     if (std::strcmp(term, "dumb") == 0)
@@ -12,9 +50,73 @@ std::string terminfo_refusal(const char* term, int fd) {
     int error = 0;
     if (setupterm(term, fd, &error) != OK)
         return std::string("unknown terminal type TERM=") + term + " (no terminfo entry)";
-    const char* move = tigetstr("cup");
-    bool addressable = move != nullptr && move != reinterpret_cast<const char*>(-1);
+    bool addressable = !string_capability("cup").empty();
     del_curterm(cur_term);
     if (!addressable) return std::string("TERM=") + term + " cannot move the cursor, which a full-screen dialog needs";
     return "";
+}
+
+TerminalProfile terminfo_profile(const char* term, int fd, bool utf8, bool no_color) {
+    int error = 0;
+    setupterm(term, fd, &error);
+    TerminalProfile p;
+    struct Named {
+        std::string TerminalProfile::*field;
+        const char* name;
+    };
+    static const Named STRINGS[] = {
+        {&TerminalProfile::cup, "cup"},     {&TerminalProfile::cr, "cr"},
+        {&TerminalProfile::cub1, "cub1"},   {&TerminalProfile::cud1, "cud1"},
+        {&TerminalProfile::cuf, "cuf"},     {&TerminalProfile::cub, "cub"},
+        {&TerminalProfile::cud, "cud"},     {&TerminalProfile::cuu, "cuu"},
+        {&TerminalProfile::hpa, "hpa"},     {&TerminalProfile::vpa, "vpa"},
+        {&TerminalProfile::ech, "ech"},     {&TerminalProfile::clear, "clear"},
+        {&TerminalProfile::el, "el"},       {&TerminalProfile::sgr0, "sgr0"},
+        {&TerminalProfile::bold, "bold"},   {&TerminalProfile::dim, "dim"},
+        {&TerminalProfile::rev, "rev"},     {&TerminalProfile::smul, "smul"},
+        {&TerminalProfile::setaf, "setaf"}, {&TerminalProfile::setab, "setab"},
+        {&TerminalProfile::op, "op"},       {&TerminalProfile::smacs, "smacs"},
+        {&TerminalProfile::rmacs, "rmacs"}, {&TerminalProfile::enacs, "enacs"},
+        {&TerminalProfile::acsc, "acsc"},   {&TerminalProfile::civis, "civis"},
+        {&TerminalProfile::cnorm, "cnorm"}, {&TerminalProfile::cvvis, "cvvis"},
+        {&TerminalProfile::bel, "bel"},     {&TerminalProfile::smcup, "smcup"},
+        {&TerminalProfile::rmcup, "rmcup"}, {&TerminalProfile::csr, "csr"},
+        {&TerminalProfile::rmir, "rmir"},   {&TerminalProfile::smam, "smam"},
+        {&TerminalProfile::rmam, "rmam"},   {&TerminalProfile::rmkx, "rmkx"},
+    };
+    for (const Named& named : STRINGS) p.*named.field = string_capability(named.name);
+    int colors = tigetnum("colors");
+    bool colored = colors >= 8 && !p.setaf.empty() && !p.setab.empty();
+    p.colors = colored && !no_color ? colors : 0;
+    p.ecma_sgr = takes_ecma_sgr(p, colored ? colors : 0);
+    p.auto_margins = tigetflag("am") > 0;
+    p.wrap_pending = tigetflag("xenl") > 0;
+    p.erase_colored = tigetflag("bce") > 0;
+    p.cursor_styles = terminfo_has("Ss");
+    p.utf8 = utf8;
+    return p;
+}
+
+bool terminfo_has(const char* name) { return !string_capability(name).empty(); }
+
+std::string terminfo_format(std::string_view capability, int first, int second) {
+    if (capability.empty()) return "";
+    std::string text(capability);
+    const char* bytes = tiparm(text.c_str(), first, second);
+    return bytes ? terminfo_unpadded(bytes) : "";
+}
+
+std::string terminfo_unpadded(std::string_view capability) {
+    std::string out;
+    for (size_t i = 0; i < capability.size(); ++i) {
+        if (capability.substr(i, 2) == "$<") {
+            size_t end = capability.find('>', i);
+            if (end != std::string_view::npos) {
+                i = end;
+                continue;
+            }
+        }
+        out += capability[i];
+    }
+    return out;
 }

@@ -1,9 +1,26 @@
-// Terminfo questions asked before ncurses takes the terminal. Kept apart from
-// the back end because <term.h> turns every capability name (bell, buttons,
-// lines ...) into a macro. Nothing here writes to the terminal.
+// Terminfo questions, asked through ncurses' terminfo layer only (setupterm,
+// tigetstr, tigetnum, tigetflag, tparm): ncurses never draws and never writes.
+// Kept apart from the back end because <term.h> turns every capability name
+// (bell, buttons, lines ...) into a macro. Nothing here writes to the terminal.
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "platform/terminal_writer.h"
 
 // "" when TERM names a terminal that can show the screen, otherwise why not.
 std::string terminfo_refusal(const char* term, int fd);
+
+// Loads TERM's entry for good (after terminfo_refusal said yes) and reads what
+// the writer needs. `utf8`: the locale is UTF-8; `no_color`: draw without colours.
+TerminalProfile terminfo_profile(const char* term, int fd, bool utf8, bool no_color);
+
+// Whether the loaded entry has string capability `name` (Ss, kmous ...).
+bool terminfo_has(const char* name);
+
+// The bytes of a parameterised capability (tparm), padding taken out; "" for "".
+std::string terminfo_format(std::string_view capability, int first, int second = 0);
+
+// `capability` without its padding ($<5>, $<2*/>), which a pseudo-terminal never needs.
+std::string terminfo_unpadded(std::string_view capability);
