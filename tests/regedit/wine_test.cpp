@@ -43,6 +43,12 @@ int run_wine(const std::string& prefix, const std::vector<std::string>& words, s
         dup2(null, 2);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         setenv("WINEPREFIX", prefix.c_str(), 1);
+        // Wine writes menu entries below HOME; keep them in the test's folder.
+        std::string home = prefix + ".home";
+        mkdir(home.c_str(), 0700);
+        setenv("HOME", home.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_DATA_HOME");
         setenv("WINEDEBUG", "-all", 1);
         setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
         unsetenv("DISPLAY");
