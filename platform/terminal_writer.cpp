@@ -430,11 +430,14 @@ void writer_notice(TerminalWriter& w, std::string& out) {
     char size[64];
     std::snprintf(size, sizeof size, "This one is %d x %d.", w.cols, w.rows);
     const std::string lines[] = {"Lumvex needs a terminal of 80 x 25.", size, "Please enlarge it."};
+    const auto width = static_cast<size_t>(w.cols > 0 ? w.cols : 0);
     set_visibility(w, 0, out);
-    if (!clear_terminal(w, out)) set_pen(w, Pen{}, out);
+    bool home = clear_terminal(w, out);
+    if (!home) set_pen(w, Pen{}, out);
     for (int row = 0; row < 3 && row < w.rows; ++row) {
-        out += terminfo_format(w.profile.cup, row, 0);
-        out += lines[row].substr(0, static_cast<size_t>(w.cols > 0 ? w.cols : 0));
+        bool below = row > 0 && lines[row - 1].size() < width && !w.profile.cr.empty() && !w.profile.cud1.empty();
+        if (row > 0 || !home) out += below ? w.profile.cr + w.profile.cud1 : terminfo_format(w.profile.cup, row, 0);
+        out += lines[row].substr(0, width);
     }
     w.state.row = -1;
     w.state.col = -1;
