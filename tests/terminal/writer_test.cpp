@@ -31,6 +31,14 @@ TerminalProfile wrapping_at_once() {
     return p;
 }
 
+// xterm with a foreground string of another form: colours go through tparm, one string each.
+TerminalProfile other_color_strings() {
+    TerminalProfile p = profile_of(XTERM_8);
+    p.setaf = "\x1b[38;5;%p1%dm";
+    p.ecma_sgr = false;
+    return p;
+}
+
 struct Edit {
     int row, col;  // 0-based
     uint8_t character;
@@ -119,6 +127,8 @@ TEST(TerminalWriter, SendsOnlyWhatDiffersAndMovesCheaply) {
          {{8, 45, 'F', 0x30}}, THIN_AT(9, 47), "\x1b[4;7mF"},
         {"terminfo strings where SGR cannot be built: sgr0 first", profile_of(VT220), 8, 45, 0x0F,
          {{8, 45, 'a', 0x07}, {8, 46, 'b', 0x70}}, THIN_AT(9, 48), "\x1b[m\x1b(Ba\x1b[7mb"},
+        {"colours through tparm, bold through its string", other_color_strings(), 8, 45, 0x07,
+         {{8, 45, 'F', 0x30}, {8, 46, 'W', 0x3F}}, THIN_AT(9, 48), "\x1b[38;5;0m\x1b[46mF\x1b[1m\x1b[38;5;7mW"},
         {"line drawing in and out of the alternate set", profile_of(LINUX_ASCII), 8, 45, 0x07,
          {{8, 45, 0xC4, 0x07}, {8, 46, 'A', 0x07}}, THIN_AT(9, 48), "\x0eq\x0f" "A"},
         {"a box corner drawn as UTF-8", xterm, 8, 45, 0x07, {{8, 45, 0xDA, 0x07}}, THIN_AT(9, 47),
