@@ -142,7 +142,7 @@ void TerminalBackend::start(int fd, const char* term) {
     const char* no_mouse = std::getenv("LUMVEX_NO_MOUSE");
     bool xterm_like = name_starts(term, "xterm") || name_starts(term, "tmux") ||
                       name_starts(term, "screen") || name_starts(term, "rxvt");
-    mouse_ = !(no_mouse && std::strcmp(no_mouse, "1") == 0) && (terminfo_has("kmous") || xterm_like);
+    mouse_ = !(no_mouse && std::strcmp(no_mouse, "1") == 0) && (writer_.profile.mouse_reports || xterm_like);
     active_ = true;
     enter();
     std::atexit([] { terminal.restore(); });

@@ -92,12 +92,12 @@ TerminalProfile terminfo_profile(const char* term, int fd, bool utf8, bool no_co
     p.auto_margins = tigetflag("am") > 0;
     p.wrap_pending = tigetflag("xenl") > 0;
     p.erase_colored = tigetflag("bce") > 0;
-    p.cursor_styles = terminfo_has("Ss");
+    p.cursor_styles = !string_capability("Ss").empty();
+    p.mouse_reports = !string_capability("kmous").empty();
     p.utf8 = utf8;
+    del_curterm(cur_term);  // everything is read: tparm needs no loaded entry
     return p;
 }
-
-bool terminfo_has(const char* name) { return !string_capability(name).empty(); }
 
 std::string terminfo_format(std::string_view capability, int first, int second) {
     if (capability.empty()) return "";

@@ -12,12 +12,9 @@
 // "" when TERM names a terminal that can show the screen, otherwise why not.
 std::string terminfo_refusal(const char* term, int fd);
 
-// Loads TERM's entry for good (after terminfo_refusal said yes) and reads what
-// the writer needs. `utf8`: the locale is UTF-8; `no_color`: draw without colours.
+// Reads from TERM's entry what the writer needs (after terminfo_refusal said
+// yes). `utf8`: the locale is UTF-8; `no_color`: draw without colours.
 TerminalProfile terminfo_profile(const char* term, int fd, bool utf8, bool no_color);
-
-// Whether the loaded entry has string capability `name` (Ss, kmous ...).
-bool terminfo_has(const char* name);
 
 // The bytes of a parameterised capability (tparm), padding taken out; "" for "".
 std::string terminfo_format(std::string_view capability, int first, int second = 0);

@@ -24,6 +24,7 @@ struct TerminalProfile {
     bool erase_colored = false; // bce: erased cells take the current background
     bool ecma_sgr = false;      // renditions and colours may share one ECMA-48 SGR sequence
     bool cursor_styles = false; // the terminal knows DECSCUSR (terminfo Ss)
+    bool mouse_reports = false; // terminfo names the terminal's mouse reports (kmous)
     bool utf8 = false;          // the locale is UTF-8: cells go out as Unicode
 };
 
