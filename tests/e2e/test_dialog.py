@@ -318,6 +318,59 @@ class Dialog(unittest.TestCase):
         t.release(BUTTON_ROW, BUTTONS["Exit"] + 1)
         self.assert_ended(t)
 
+    # Bursts and a larger terminal --------------------------------------------
+
+    def send_burst(self, t, data, chunk=512):
+        """Sends many keys or reports at once; the screen is read between chunks
+        so that neither side of the pseudo-terminal fills up."""
+        for start in range(0, len(data), chunk):
+            t.send(data[start:start + chunk])
+            t.pump(0.005)
+
+    def test_bursts_of_keys_and_reports_lose_nothing(self):
+        t = self.started()
+        # 1201 Tabs: the six-step cycle 200 times, then one step from Go to Exit;
+        # About keeps the focus look it got on the first round.
+        self.send_burst(t, KEYS["TAB"] * 1201)
+        t.wait_for(lambda t: (looks(t), help_rows(t)) == ("NFNF", GO_EXIT), timeout=10)
+        # Back to Brightness, then typing that overflows the field, all of it
+        # rubbed out, and the new value: only the last part stays.
+        t.send(KEYS["SHIFT_TAB"] * 3)
+        t.wait_for(lambda t: t.cursor()[:2] == (9, 44))
+        self.send_burst(t, b"x" * 300 + KEYS["BACKSPACE"] * 300 + b"12.5")
+        t.wait_for(lambda t: t.row_text(9)[41:51] == "12.5      ", timeout=10)
+        # A fast drag over the help area with the left button held, released on Help.
+        t.press(BUTTON_ROW, BUTTONS["Exit"] + 2)
+        drag = b"".join(b"\x1b[<32;%d;20M" % (2 + i % 77) for i in range(3000))
+        self.send_burst(t, drag)
+        t.release(BUTTON_ROW, BUTTONS["Help"] + 2)
+        t.wait_for("Point the mouse and rightclick on something", timeout=10)
+        self.assertEqual(len(self.calls()), 1, "nothing was written on the way")
+
+    def test_larger_terminal_clicks_outside_hit_nothing(self):
+        environment = {"LUMVEX_REGEDIT": FAKE_REGEDIT, "FAKE_REGEDIT_LOG": self.log,
+                       "FAKE_REGEDIT_EXPORT": self.export}
+        t = Terminal([LUMVEX_BIN], rows=30, cols=100, env=environment, cwd=self.dir)
+        self.addCleanup(t.close)
+        t.wait_for(TITLE)
+        self.assertEqual(t.row_text(1)[28:28 + len(TITLE)], TITLE, "the dialog sits at the top-left")
+        self.assertEqual(t.row_text(26).strip(), "", "nothing is drawn below the screen")
+        t.wait_for(lambda t: looks(t) == "FNNN")
+        # Right of the button row and below Go: taken at the frame, no control there.
+        t.click(BUTTON_ROW, 95)
+        t.click(30, BUTTONS["Go"] + 2)
+        # Exit pressed, dragged off the screen to the right and released there.
+        t.press(BUTTON_ROW, BUTTONS["Exit"] + 2)
+        t.wait_for(lambda t: looks(t) == "FPNN")
+        t.drag(BUTTON_ROW, 100)
+        t.wait_for(lambda t: looks(t) == "FNNN")
+        t.release(BUTTON_ROW, 100)
+        self.settle(t)
+        self.assertIsNone(t._reap(os.WNOHANG), "still running")
+        self.assertEqual(len(self.calls()), 1)
+        t.click(BUTTON_ROW, BUTTONS["Exit"] + 2)
+        self.assert_ended(t)
+
     # Log mode ---------------------------------------------------------------
 
     def test_log_mode(self):
