@@ -317,9 +317,12 @@ void erase_run(TerminalWriter& w, const ScreenCells& cells, int row, int col, in
 
 // -- cursor ---------------------------------------------------------------------
 
+// 0 hidden, 1 normal, 2 very visible. A hidden cursor becomes very visible
+// through cnorm first: screen's cvvis (ESC [ 34 l) does not undo civis.
 void set_visibility(TerminalWriter& w, int visibility, std::string& out) {
     if (w.state.visibility == visibility) return;
     const TerminalProfile& p = w.profile;
+    if (visibility == 2 && w.state.visibility != 1) out += p.cnorm;
     out += visibility == 0 ? p.civis : visibility == 2 ? p.cvvis : p.cnorm;
     w.state.visibility = visibility;
 }

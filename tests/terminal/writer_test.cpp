@@ -21,6 +21,7 @@ constexpr Terminal XTERM_8 = {"xterm", true, false};
 constexpr Terminal XTERM_NO_COLOR = {"xterm-256color", true, true};
 constexpr Terminal LINUX_ASCII = {"linux", false, false};
 constexpr Terminal VT220 = {"vt220", true, false};
+constexpr Terminal SCREEN = {"screen", true, false};
 
 TerminalProfile profile_of(const Terminal& t) { return terminfo_profile(t.term, -1, t.utf8, t.no_color); }
 
@@ -62,6 +63,7 @@ struct Case {
     std::vector<Edit> edits;
     CursorState cursor;  // 1-based, as video memory keeps it
     std::string expected;
+    int visibility = 1;  // of the terminal's cursor before the frame
 };
 
 constexpr CursorState THIN_AT(int row, int col) { return {row, col, true, 6, 7}; }
@@ -77,7 +79,7 @@ std::string frame(const Case& c) {
     w.state.col = c.col;
     w.state.pen_known = c.pen >= 0;
     if (c.pen >= 0) w.state.pen = w.pens[c.pen];
-    w.state.visibility = 1;
+    w.state.visibility = c.visibility;
     w.state.style = 3;
     std::string out;
     writer_frame(w, &shown, next, c.cursor, out);
@@ -117,6 +119,9 @@ TEST(TerminalWriter, SendsOnlyWhatDiffersAndMovesCheaply) {
         {"hidden before drawing", xterm, 8, 40, 0x30, {{8, 40, '2', 0x30}}, {9, 42, false, 6, 7},
          "\x1b[?25l2"},
         {"a tall cursor is a block", xterm, 8, 40, 0x30, {}, {9, 41, true, 0, 7}, "\x1b[1 q"},
+        {"a tall cursor without DECSCUSR: very visible, shown first", profile_of(SCREEN), 8, 40, 0x30, {},
+         {9, 41, true, 0, 7}, "\x1b[34h\x1b[?25h\x1b[34l", 0},
+        {"shown again after hiding", xterm, 8, 40, 0x30, {}, THIN_AT(9, 41), "\x1b[?12l\x1b[?25h", 0},
         {"a start line after the end line hides", xterm, 8, 40, 0x30, {}, {9, 41, true, 7, 6},
          "\x1b[?25l"},
         {"a bright foreground with 16 colours", xterm, 8, 45, 0x07, {{8, 45, 'L', 0x1F}}, THIN_AT(9, 47),
