@@ -1,6 +1,6 @@
 // What a back end provides to the machine: a place to show video memory and a
-// source of input. Two exist: the terminal (ncursesw on /dev/tty) and the
-// scripted one used by tests. Nothing here knows windows or dialogs.
+// source of input. Two exist: the terminal (/dev/tty, driven from terminfo)
+// and the scripted one used by tests. Nothing here knows windows or dialogs.
 #pragma once
 
 #include <cstdint>

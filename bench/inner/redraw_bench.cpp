@@ -1,5 +1,5 @@
-// A full redraw of video memory through the terminal back end (ncursesw onto
-// the pseudo-terminal): two screens that differ in every cell, shown in turn.
+// A full redraw of video memory through the terminal back end (its own writer
+// onto the pseudo-terminal): two screens that differ in every cell, shown in turn.
 #include <cstring>
 
 #include <benchmark/benchmark.h>
