@@ -11,6 +11,7 @@
 
 #include "mouse/mouse.h"
 #include "platform/video.h"
+#include "window/output.h"
 #include "window/tables.h"
 #include "window/window.h"
 
@@ -193,15 +194,8 @@ void report_refusal(int16_t kind, int16_t state) {
 
 void control_write(int row, int col, int fore, int back, std::string_view text) {
     if (!window_is_current()) return;
-    const WindowRecord& window = window_table[current_window];
-    const long long rows = window.row2 - window.row1 + 1;
-    const long long cols = window.col2 - window.col1 + 1;
-    const long long first = std::max<long long>(col, 1);
-    const long long last = std::min<long long>(cols, static_cast<long long>(col) + static_cast<long long>(text.size()) - 1);
-    if (row < 1 || row > rows || first > last) return;
-    text_locate(window.row1 + row - 1, static_cast<int>(window.col1 + first - 1));
     text_color(fore, back);
-    text_write(text.substr(static_cast<size_t>(first - col), static_cast<size_t>(last - first + 1)));
+    window_write(row, col, text);
 }
 
 bool control_window_sizable() {

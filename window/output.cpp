@@ -26,21 +26,6 @@ WindowRecord* current_record() {
 int rows_of(const WindowRecord& w) { return w.row2 - w.row1 + 1; }
 int cols_of(const WindowRecord& w) { return w.col2 - w.col1 + 1; }
 
-// Writes text at interior cell (row, col), keeping only what falls inside the interior.
-void write_inside(const WindowRecord& w, int row, int col, std::string_view text) {
-    if (row < 1 || row > rows_of(w)) return;
-    if (col < 1) {
-        const size_t outside = static_cast<size_t>(1 - col);
-        text.remove_prefix(std::min(outside, text.size()));
-        col = 1;
-    }
-    if (col > cols_of(w)) return;
-    text = text.substr(0, static_cast<size_t>(cols_of(w) - col + 1));
-    if (text.empty()) return;
-    text_locate(w.row1 + row - 1, w.col1 + col - 1);
-    text_write(text);
-}
-
 // The first `avail` characters of text (none when avail is not positive).
 std::string_view head(std::string_view text, int avail) {
     return text.substr(0, static_cast<size_t>(std::max(avail, 0)));
@@ -67,7 +52,7 @@ void advance(WindowRecord& w, size_t length) {
 }
 
 void print_cut(WindowRecord& w, int16_t mode, std::string_view text) {
-    write_inside(w, w.cursor_row, w.cursor_col, head(text, cols_of(w) - w.cursor_col + 1));
+    window_write(w.cursor_row, w.cursor_col, head(text, cols_of(w) - w.cursor_col + 1));
     if (mode == 1) {
         new_line(w);
     } else {
@@ -78,7 +63,7 @@ void print_cut(WindowRecord& w, int16_t mode, std::string_view text) {
 void print_wrapped(WindowRecord& w, int16_t mode, std::string_view text) {
     while (!text.empty()) {
         const int avail = cols_of(w) - w.cursor_col + 1;
-        write_inside(w, w.cursor_row, w.cursor_col, head(text, avail));
+        window_write(w.cursor_row, w.cursor_col, head(text, avail));
         if (text.size() > static_cast<size_t>(std::max(avail, 0))) {
             text.remove_prefix(static_cast<size_t>(std::max(avail, 0)));
             new_line(w);
@@ -102,9 +87,9 @@ void print_centred(WindowRecord& w, std::string_view text) {
         const double column = (w.col1 - 1) + std::floor(width / 2.0 + 0.9) - n / 2.0;
         const int relative = static_cast<int>(std::nearbyint(column)) - w.col1 + 1;
         // A text one shorter than an even width would start on the left frame.
-        write_inside(w, w.cursor_row, std::max(relative, 1), text);
+        window_write(w.cursor_row, std::max(relative, 1), text);
     } else {
-        write_inside(w, w.cursor_row, 1, head(text, width));
+        window_write(w.cursor_row, 1, head(text, width));
     }
     new_line(w);
 }
@@ -159,4 +144,15 @@ void window_scroll(int16_t lines) {
     mouse_hide();
     screen_scroll(row1, col1, row2, col2, lines, w->window_back);
     mouse_show();
+}
+
+void window_write(int row, int col, std::string_view text) {
+    const WindowRecord* w = current_record();
+    if (w == nullptr || row < 1 || row > rows_of(*w)) return;
+    // Wide arithmetic: the column and the length may be anything a caller passes.
+    const long long first = std::max<long long>(col, 1);
+    const long long last = std::min<long long>(cols_of(*w), static_cast<long long>(col) + static_cast<long long>(text.size()) - 1);
+    if (first > last) return;
+    text_locate(w->row1 + row - 1, static_cast<int>(w->col1 + first - 1));
+    text_write(text.substr(static_cast<size_t>(first - col), static_cast<size_t>(last - first + 1)));
 }

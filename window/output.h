@@ -17,3 +17,8 @@ void window_print(int16_t mode, std::string_view text);
 void window_line(int16_t row);
 // Scrolls the interior up by `lines` (0 blanks it) on the window background.
 void window_scroll(int16_t lines);
+// Writes text in the current colours at interior cell (row, col) of the current
+// window, keeping only what falls inside the interior, whatever the row, column
+// or length; nothing with no window open. Moves neither the window's text
+// cursor nor the mouse pointer (callers that draw hide it around the call).
+void window_write(int row, int col, std::string_view text);
