@@ -313,6 +313,9 @@ bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out, i
             if (escape < 0) escape = 0;
             if (wait < 0 || escape < wait) wait = escape;
         }
+        // A present may already have taken signals off the pipe (a resize during
+        // the last redraw): act on them now rather than after the next key.
+        if (pending_signals_ != 0) wait = 0;
         pollfd fds[3] = {{fd_, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}, {extra_fd, POLLIN, 0}};
         int ready = poll(fds, extra_fd >= 0 ? 3 : 2, static_cast<int>(wait));
         bool extra_ready = false;
@@ -320,7 +323,7 @@ bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out, i
             if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_terminal();
             extra_ready = extra_fd >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
         }
-        take_signals();
+        if (ready > 0 && (fds[1].revents & POLLIN)) take_signals();
         act_on_signals(out);
         decode(out);
         if (out.size() > before || extra_ready) return extra_ready;

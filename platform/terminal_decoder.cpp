@@ -191,7 +191,11 @@ Decoded escape_sequence(std::string_view bytes, DecoderState& state, bool expire
                             static_cast<uint8_t>(bytes[5]) - 32);
     }
     if (introducer == '[' && available >= 3 && bytes[2] == '[') {  // Linux console F1..F5: ESC [ [ A..E
-        if (available < 4) return expired ? ignored(available) : need_more();
+        if (available < 4) {
+            if (!expired) return need_more();
+            state.dropping = true;  // the late letter is not typed
+            return ignored(available);
+        }
         char letter = bytes[3];
         if (letter >= 'A' && letter <= 'E') return extended(4, static_cast<uint8_t>(SCAN_F1 + letter - 'A'));
         return ignored(4);
@@ -202,7 +206,9 @@ Decoded escape_sequence(std::string_view bytes, DecoderState& state, bool expire
             state.dropping = true;  // its rest is dropped as it comes, never read as keys
             return ignored(available);
         }
-        return expired ? ignored(available) : need_more();
+        if (!expired) return need_more();
+        state.dropping = true;  // a late tail (parameters, final byte) is dropped too
+        return ignored(available);
     }
     if (s.malformed) return ignored(s.length);
     if (introducer == 'O') {

@@ -56,10 +56,11 @@ class Screen(unittest.TestCase):
             t.wait_for(TITLE)
             t.send(KEYS["ESC"])  # alone: Esc once the wait is over
             t.wait_for("key 1: 27 0")
-            t.send(b"\x1b[1;5")  # cut short: dropped whole once the wait is over
+            t.send(b"\x1b[1;5")  # cut short: dropped whole once the wait is over,
             t.pump(0.2)
-            t.send("x")
+            t.send("Ax")  # and so is its late final byte; the key after it counts
             t.wait_for("key 2: 120 0")
+            self.assertNotIn("key 2: 65", t.text())
             t.send(b"\x1b[2")  # the rest arriving within the wait completes it
             t.send(b"1~")
             t.wait_for("key 3: 0 68")

@@ -203,6 +203,20 @@ TEST(TerminalDecoder, PartialSequencesNeverBecomeKeys) {
     }
 }
 
+// A sequence cut by the escape wait and finished in a later read: its tail is
+// dropped with it, and what follows the tail is read again as usual.
+TEST(TerminalDecoder, LateTailOfAnExpiredSequenceIsDropped) {
+    const struct {
+        const char* head;
+        const char* tail;
+    } cases[] = {{"\x1b[1;5", "Ax"}, {"\x1b[", "15~x"}, {"\x1bO", "Px"}, {"\x1b[[", "Ax"}, {"\x1b[<0;3", ";3Mx"}};
+    for (const auto& c : cases) {
+        DecoderState state;
+        EXPECT_EQ(run(c.head, false, true, state), "") << ::testing::PrintToString(c.head);
+        EXPECT_EQ(run(c.tail, false, true, state), "K120") << ::testing::PrintToString(c.tail);
+    }
+}
+
 TEST(TerminalDecoder, OverlongSequenceIsDroppedToItsEnd) {
     std::string report = "\x1b[<0;" + std::string(400, '9') + ";5M";
     EXPECT_EQ(run(report + "x", false, false), "K120");
