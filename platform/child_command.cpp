@@ -13,7 +13,9 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -34,10 +36,12 @@ constexpr size_t PIPE_CHUNK = 64 * 1024;
 constexpr size_t DRAIN_LIMIT = 4 * 1024 * 1024;
 // Without a process descriptor the exit is checked this often.
 constexpr int EXIT_CHECK_MS = 10;
+constexpr int CHILD_OUTPUT_SHOW_MS = 50;
 constexpr const char* NOT_FOUND_MESSAGE = "Bad command or file name\r\n";
 
 bool keep_output = false;
 bool ever_kept = false;
+bool teletyped_unshown = false;  // output in video memory that the terminal does not show yet
 std::string kept_output;        // while keep_output
 std::string teletyped_output;   // before anything was kept, for a fatal error
 pid_t running_group = 0;
@@ -220,12 +224,31 @@ bool child_exited(pid_t pid) {
 }
 
 // Waits for the child, showing its output and queueing input meanwhile.
+// A DOS box shows a child's output as it comes; a child that prints a lot is
+// shown at most every CHILD_OUTPUT_SHOW_MS so that drawing never slows it.
+// Returns how long the wait may block before unshown output is due (-1: no limit).
+int show_output_now_and_then(Backend* backend, std::chrono::steady_clock::time_point& shown_at) {
+    if (backend == nullptr || !teletyped_unshown) return -1;
+    const auto now = std::chrono::steady_clock::now();
+    const auto due = shown_at + std::chrono::milliseconds(CHILD_OUTPUT_SHOW_MS);
+    if (now < due) {
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count()) + 1;
+    }
+    backend->present();
+    shown_at = now;
+    teletyped_unshown = false;
+    return -1;
+}
+
 void wait_for_child(pid_t pid, int pipe_fd) {
     Backend* backend = platform_backend();
+    auto shown_at = std::chrono::steady_clock::now();  // the caller showed the screen just now
     ChildWatch watch = watch_child(pid, pipe_fd);
-    const int timeout = watch.process >= 0 ? -1 : EXIT_CHECK_MS;
+    const int exit_check = watch.process >= 0 ? -1 : EXIT_CHECK_MS;
+    int output_due = -1;
     std::vector<InputEvent> events;
     while (true) {
+        const int timeout = output_due < 0 ? exit_check : exit_check < 0 ? output_due : std::min(exit_check, output_due);
         if (backend) {
             events.clear();
             backend->wait_input(timeout, events, watch.epoll);
@@ -236,6 +259,7 @@ void wait_for_child(pid_t pid, int pipe_fd) {
         }
         if (watch.pipe >= 0 && !read_available(pipe_fd, PIPE_CHUNK * 4)) stop_watching_pipe(watch);
         if (child_exited(pid)) break;
+        output_due = show_output_now_and_then(backend, shown_at);
     }
     if (watch.pipe >= 0) read_available(pipe_fd, DRAIN_LIMIT);
     close_watch(watch);
@@ -315,6 +339,7 @@ void child_output(std::string_view bytes) {
         return;
     }
     teletype_write(bytes);
+    teletyped_unshown = true;
     if (!ever_kept) keep_tail(teletyped_output, bytes);
 }
 

@@ -94,6 +94,18 @@ TEST_F(ChildCommand, InheritsNoOtherDescriptors) {
     close(stray);
 }
 
+TEST_F(ChildCommand, OutputIsShownWhileTheChildRuns) {
+    // A DOS box shows what a slow child prints as it comes, not only at its end.
+    const std::string slow = script("slow", "printf 'one\\n'; sleep 0.4; printf 'two\\n'");
+    dos_run_command(slow);
+    EXPECT_GE(machine.presents(), 2) << "shown before the child ran and again while it ran";
+    machine.present();
+    const int before = machine.presents();
+    dos_keep_child_output(true);
+    dos_run_command(slow);
+    EXPECT_EQ(machine.presents(), before + 1) << "kept output is not drawn: only the present before the run";
+}
+
 TEST_F(ChildCommand, OutputIsTeletypedAtTheCursorUntilKept) {
     const std::string hello = script("hello", "printf 'first\\r\\nsecond\\n'");
     text_locate(3, 5);
@@ -102,7 +114,7 @@ TEST_F(ChildCommand, OutputIsTeletypedAtTheCursorUntilKept) {
     EXPECT_EQ(screen_row(3), "    C:\\>first");
     EXPECT_EQ(screen_row(4), "second");
     EXPECT_EQ(text_row(), 5);
-    EXPECT_EQ(machine.presents(), 1) << "the screen is shown before the child runs";
+    EXPECT_GE(machine.presents(), 1) << "the screen is shown before the child runs";
 
     dos_keep_child_output(true);
     dos_run_command(hello);
