@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 
 #include "platform/dos.h"
@@ -29,8 +30,10 @@ InputEvent kind_event(InputEvent::Kind kind) {
     return event;
 }
 
-int16_t cell_index(int one_based, int count) {
-    return static_cast<int16_t>(std::clamp(one_based, 1, count) - 1);
+// The 0-based cell as a terminal report would give it: off the screen when the
+// script says so (the input queue clamps it), only saturated to 16 bits.
+int16_t cell_index(int one_based) {
+    return static_cast<int16_t>(std::clamp(one_based - 1, int{INT16_MIN}, int{INT16_MAX}));
 }
 
 bool wait_on(int fd, int timeout_ms) {
@@ -70,8 +73,8 @@ void ScriptedBackend::text(const std::string& characters) {
 
 void ScriptedBackend::mouse(int row, int col, uint16_t buttons) {
     InputEvent event = kind_event(InputEvent::MOUSE);
-    event.row = cell_index(row, SCREEN_ROWS);
-    event.col = cell_index(col, SCREEN_COLS);
+    event.row = cell_index(row);
+    event.col = cell_index(col);
     event.buttons = buttons;
     add(event);
 }
