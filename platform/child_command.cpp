@@ -243,6 +243,7 @@ int show_output_now_and_then(Backend* backend, std::chrono::steady_clock::time_p
 void wait_for_child(pid_t pid, int pipe_fd) {
     Backend* backend = platform_backend();
     auto shown_at = std::chrono::steady_clock::now();  // the caller showed the screen just now
+    teletyped_unshown = false;
     ChildWatch watch = watch_child(pid, pipe_fd);
     const int exit_check = watch.process >= 0 ? -1 : EXIT_CHECK_MS;
     int output_due = -1;
