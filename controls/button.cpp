@@ -165,13 +165,6 @@ void erase(const ButtonRecord& button) {
     }
 }
 
-ButtonRecord free_button() {
-    ButtonRecord button{};
-    button.handle = -1;
-    button.window = -1;
-    std::memset(button.text, ' ', sizeof button.text);
-    return button;
-}
 
 // Erases the button at this position and closes the gap in the table.
 void close_at(int16_t position) {
@@ -179,7 +172,7 @@ void close_at(int16_t position) {
     erase(button_table[position]);
     mouse_show();
     std::copy(button_table + position + 1, button_table + button_count + 1, button_table + position);
-    button_table[button_count] = free_button();
+    button_table[button_count] = free_button_record();
     --button_count;
 }
 

@@ -35,11 +35,6 @@ void write_with_pointer_hidden(int row, int col, int fore, int back, std::string
     mouse_show();
 }
 
-EditFieldRecord free_field() {
-    EditFieldRecord field{};
-    std::memset(field.text, ' ', sizeof field.text);
-    return field;
-}
 
 // Blanks the field at this position in the window's colours and closes the gap.
 void close_at(int16_t position) {
@@ -48,7 +43,7 @@ void close_at(int16_t position) {
     write_with_pointer_hidden(field.row, field.col, window.window_fore, window.window_back,
                               std::string(static_cast<size_t>(std::max<int16_t>(field.width, 0)), ' '));
     std::copy(edit_field_table + position + 1, edit_field_table + edit_field_count + 1, edit_field_table + position);
-    edit_field_table[edit_field_count] = free_field();
+    edit_field_table[edit_field_count] = free_edit_field_record();
     --edit_field_count;
 }
 

@@ -39,15 +39,21 @@ void window_init() {
         fixed_text_store(window.title, TITLE_LENGTH, "");
         window_stack[h] = -1;
     }
-    for (int16_t i = 1; i <= MAX_BUTTONS; ++i) {
-        button_table[i] = ButtonRecord{};
-        button_table[i].handle = button_table[i].window = -1;
-        fixed_text_store(button_table[i].text, BUTTON_TEXT_LENGTH, "");
-    }
-    for (int16_t i = 1; i <= MAX_EDIT_FIELDS; ++i) {
-        edit_field_table[i] = EditFieldRecord{};
-        fixed_text_store(edit_field_table[i].text, EDIT_TEXT_LENGTH, "");
-    }
+    for (int16_t i = 1; i <= MAX_BUTTONS; ++i) button_table[i] = free_button_record();
+    for (int16_t i = 1; i <= MAX_EDIT_FIELDS; ++i) edit_field_table[i] = free_edit_field_record();
+}
+
+ButtonRecord free_button_record() {
+    ButtonRecord button{};
+    button.handle = button.window = -1;
+    fixed_text_store(button.text, BUTTON_TEXT_LENGTH, "");
+    return button;
+}
+
+EditFieldRecord free_edit_field_record() {
+    EditFieldRecord field{};
+    fixed_text_store(field.text, EDIT_TEXT_LENGTH, "");
+    return field;
 }
 
 void fixed_text_store(char* field, size_t length, std::string_view text) {

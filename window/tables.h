@@ -59,6 +59,10 @@ extern int16_t window_count;
 extern int16_t button_count;
 extern int16_t edit_field_count;
 
+// A free entry of each control table: no handle, no window, blank text.
+ButtonRecord free_button_record();
+EditFieldRecord free_edit_field_record();
+
 // Zeroes every table and counter, as they are when the program starts.
 void tables_dimension();
 
