@@ -1,7 +1,9 @@
 // The input queue and the waiting rules. `delivered` remembers whether the
 // last poll or read handed the program something; only when it did not, and
 // nothing waits, may the next one block, so whatever has happened is always
-// seen before the program sleeps.
+// seen before the program sleeps. Every poll and read asks the back end, at
+// least without waiting: that is where ending signals and a terminal that went
+// away are acted on, so no queue contents can keep the program from seeing them.
 #include "platform/input_queue.h"
 
 #include <algorithm>
@@ -89,10 +91,12 @@ KeyRead take_key() {
 }  // namespace
 
 MouseState input_poll_mouse() {
-    if (queue.empty())
-        fetch(delivered ? 0 : -1);
-    else if (button_held() && !mouse_report_waits())
-        fetch(delivered ? 0 : HELD_BUTTON_WAIT_MS);
+    int timeout_ms = 0;
+    if (!delivered && queue.empty())
+        timeout_ms = -1;
+    else if (!delivered && button_held() && !mouse_report_waits())
+        timeout_ms = HELD_BUTTON_WAIT_MS;
+    fetch(timeout_ms);
     delivered = apply_one_report();
     if (delivered) applied_since_key_read = true;
     return pointer;
@@ -100,8 +104,10 @@ MouseState input_poll_mouse() {
 
 KeyRead input_read_key() {
     KeyRead key{false, 0, 0};
-    if (!applied_since_key_read) {
-        if (queue.empty()) fetch(delivered ? 0 : -1);
+    if (applied_since_key_read) {
+        fetch(0);
+    } else {
+        fetch(!delivered && queue.empty() ? -1 : 0);
         key = take_key();
     }
     applied_since_key_read = false;
@@ -110,6 +116,11 @@ KeyRead input_read_key() {
 }
 
 void input_push(const InputEvent& event) {
+    // No driver takes a report when the back end has no mouse (one can still
+    // arrive: a terminal left in mouse mode, a paste); kept, it would stand
+    // before every later key for good.
+    const Backend* backend = platform_backend();
+    if (event.kind == InputEvent::MOUSE && (backend == nullptr || !backend->mouse_available())) return;
     InputEvent clamped = event;
     clamped.row = std::clamp<int16_t>(event.row, 0, SCREEN_ROWS - 1);
     clamped.col = std::clamp<int16_t>(event.col, 0, SCREEN_COLS - 1);

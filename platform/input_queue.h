@@ -7,6 +7,9 @@
 // - a poll or read blocks only when the queue is empty and the previous poll
 //   or read delivered nothing; with a button held and only keys waiting, a
 //   poll blocks for at most HELD_BUTTON_WAIT_MS;
+// - every poll and read asks the back end for what has arrived, without
+//   waiting when it may not block, so ending signals are seen whatever waits;
+// - a mouse report is dropped when the back end has no mouse;
 // - RESIZE and RESUME take their place in the queue like a report that lets
 //   every button up; with no button held they change nothing and are dropped.
 // Every wait that may block shows the screen first (Backend::present).

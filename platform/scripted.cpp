@@ -103,6 +103,7 @@ void ScriptedBackend::bell() { ++bells_; }
 
 bool ScriptedBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out, int extra_fd) {
     if (extra_fd != -1) return wait_on(extra_fd, timeout_ms);
+    ++input_requests_;
     if (timeout_ms == 0) return false;
     if (script_done()) throw ScriptExhausted{};
     ++blocking_waits_;

@@ -43,6 +43,8 @@ public:
     int presents() const { return presents_; }
     int bells() const { return bells_; }
     int blocking_waits() const { return blocking_waits_; }
+    // Every time the input side asked for input, waiting or not.
+    int input_requests() const { return input_requests_; }
     // The timeout of every wait that delivered script input, in order.
     const std::vector<int>& wait_timeouts() const { return wait_timeouts_; }
 
@@ -66,4 +68,5 @@ private:
     int presents_ = 0;
     int bells_ = 0;
     int blocking_waits_ = 0;
+    int input_requests_ = 0;
 };

@@ -106,6 +106,24 @@ class Ends(unittest.TestCase):
                 end(t)
                 self.assert_restored(t, status)
 
+    def test_mouse_report_without_a_mouse_is_dropped(self):
+        # A terminal left in mouse mode sends reports to a program that asked for
+        # none; each case names the bytes that give that terminal back at the end.
+        cases = [
+            ("vt100", {"TERM": "vt100"}, b"\x1b[?1l\x1b>"),
+            ("mouse off", {"LUMVEX_NO_MOUSE": "1"}, b"\x1b[?1049l"),
+        ]
+        for name, env, leave in cases:
+            with self.subTest(name), demo(env=env) as t:
+                t.wait_for("mouse: no")
+                t.press(12, 40)
+                t.send("x")
+                t.wait_for("key 1: 120 0")
+                mark = len(t.output)
+                t.signal(signal.SIGTERM)
+                self.assertEqual(t.wait_exit(), 128 + signal.SIGTERM)
+                self.assertIn(leave, t.output[mark:])
+
     def test_fatal_message_comes_after_the_restored_screen(self):
         with demo() as t:
             t.wait_for(TITLE)

@@ -181,6 +181,37 @@ TEST(InputOrder, WaitsOnlyAfterACallThatDeliveredNothing) {
     EXPECT_EQ(machine.blocking_waits(), 2);
 }
 
+// A terminal left in mouse mode by another program sends reports to one that
+// has no mouse; none may stand before the keys typed after it.
+TEST(InputOrder, WithoutAMouseReportsAreDroppedAndKeysGoOn) {
+    ScriptedBackend machine(false);
+    machine.mouse(5, 5, 1);
+    machine.key('k');
+    machine.gap();
+    machine.mouse(5, 5, 0);
+    machine.key('l');
+    EXPECT_EQ(run_passes(), (std::vector<std::string>{"k", "l"}));
+    EXPECT_TRUE(machine.script_done());
+}
+
+// Reads that cannot take what waits (a report older than every key, which the
+// program never polls) still ask the back end each time: it is there that an
+// ending signal or a closed terminal is acted on.
+TEST(InputOrder, EveryReadAsksTheBackEndWhateverWaits) {
+    ScriptedBackend machine;
+    machine.mouse(5, 5, 1);
+    machine.key('k');
+    for (int read = 1; read <= 3; ++read) {
+        EXPECT_FALSE(keyboard_read().available);
+        EXPECT_EQ(machine.input_requests(), read);
+    }
+    EXPECT_EQ(machine.blocking_waits(), 1);
+    EXPECT_EQ(input_poll_mouse().buttons, 1);
+    EXPECT_EQ(machine.input_requests(), 4);
+    EXPECT_FALSE(keyboard_read().available);  // right after the report
+    EXPECT_EQ(machine.input_requests(), 5);
+}
+
 TEST(InputOrder, ConsoleBellRingsTheBackEnd) {
     ScriptedBackend machine;
     console_bell();
