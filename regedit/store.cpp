@@ -54,13 +54,47 @@ struct Fd {
     Fd& operator=(const Fd&) = delete;
 };
 
-bool lock_held(const std::string& lock_file) {
+// The process holding the lock of `lock_file`, 0 when it is free or missing
+// (-1 when it is held from where its process cannot be named).
+pid_t lock_holder(const std::string& lock_file) {
     Fd fd(open(lock_file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.fd < 0) return false;
+    if (fd.fd < 0) return 0;
     struct flock probe{};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
-    return fcntl(fd.fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    if (fcntl(fd.fd, F_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return 0;
+    return probe.l_pid > 0 ? probe.l_pid : -1;
+}
+
+std::string read_link(const std::string& path) {
+    char target[4096];
+    ssize_t size = readlink(path.c_str(), target, sizeof target);
+    return size <= 0 || static_cast<size_t>(size) == sizeof target ? std::string()
+                                                                    : std::string(target, size);
+}
+
+bool is_wine_server_program(const std::string& program) {
+    return base_name(program).rfind("wineserver", 0) == 0;
+}
+
+// A wineserver process works in its server folder; its name, unlike the
+// folder above it, does not depend on the TMPDIR the server was started with.
+// Processes of other users are seen only where /proc lets us read them.
+pid_t server_process(const std::string& server_name) {
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return 0;
+    pid_t found = 0;
+    while (const dirent* entry = readdir(proc)) {
+        const char* name = entry->d_name;
+        if (name[0] == '\0' || std::strspn(name, "0123456789") != std::strlen(name)) continue;
+        std::string base = std::string("/proc/") + name;
+        if (base_name(read_link(base + "/cwd")) != server_name) continue;
+        if (!is_wine_server_program(read_link(base + "/exe"))) continue;
+        found = static_cast<pid_t>(std::atol(name));
+        break;
+    }
+    closedir(proc);
+    return found;
 }
 
 bool make_folders(const std::string& folder, std::string& error) {
@@ -194,11 +228,12 @@ RegistryPlace registry_place() {
     return {data + "/lumvex/user.reg", true};
 }
 
-bool wine_server_running(const std::string& folder) {
+WineServer find_wine_server(const std::string& folder) {
+    WineServer server;
     struct stat st{};
-    if (stat(folder.c_str(), &st) != 0) return false;
-    char server[64];
-    std::snprintf(server, sizeof server, "server-%llx-%llx",
+    if (stat(folder.c_str(), &st) != 0) return server;
+    char server_name[64];
+    std::snprintf(server_name, sizeof server_name, "server-%llx-%llx",
                   static_cast<unsigned long long>(st.st_dev),
                   static_cast<unsigned long long>(st.st_ino));
     std::vector<std::string> temp_folders = {"/tmp"};
@@ -216,11 +251,21 @@ bool wine_server_running(const std::string& folder) {
     }
     for (const std::string& temp : temp_folders) {
         for (const std::string& name : names) {
-            if (lock_held(temp + "/" + name + "/" + server + "/lock")) return true;
+            server.pid = lock_holder(temp + "/" + name + "/" + server_name + "/lock");
+            if (server.pid != 0) break;
         }
+        if (server.pid != 0) break;
     }
-    return false;
+    if (server.pid == 0) server.pid = server_process(server_name);
+    server.running = server.pid != 0;
+    if (server.pid > 0) {
+        std::string program = read_link("/proc/" + std::to_string(server.pid) + "/exe");
+        if (is_wine_server_program(program)) server.program = program;
+    }
+    return server;
 }
+
+bool wine_server_running(const std::string& folder) { return find_wine_server(folder).running; }
 
 bool read_whole_file(const std::string& path, std::string& text, bool& missing,
                      std::string& error) {

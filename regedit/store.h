@@ -5,6 +5,8 @@
 // old file as it was and no temporary file behind.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -22,8 +24,18 @@ struct RegistryPlace {
 // (~/.local/share/lumvex/user.reg when XDG_DATA_HOME is unset or relative).
 RegistryPlace registry_place();
 
-// True when a Wine server runs for the prefix `folder` (it holds the lock of
-// its server folder, "server-<device>-<inode>" under the temporary folder).
+// A Wine server serving a prefix.
+struct WineServer {
+    bool running = false;
+    pid_t pid = 0;         // -1 when it runs but its process cannot be named
+    std::string program;   // its wineserver executable, when it can be read
+};
+
+// The Wine server of the prefix `folder`: the holder of the lock in its server
+// folder ("server-<device>-<inode>" under /tmp or $TMPDIR), or else a
+// wineserver process working in a folder of that name (a server started with
+// another TMPDIR).
+WineServer find_wine_server(const std::string& folder);
 bool wine_server_running(const std::string& folder);
 
 std::string folder_of(const std::string& path);

@@ -32,7 +32,7 @@ bool on_path(const std::string& program) {
 
 // Runs a command with WINEPREFIX set; gives its exit status, stdout in `out`.
 int run_wine(const std::string& prefix, const std::vector<std::string>& words, std::string* out = nullptr,
-             const std::string& cwd = "") {
+             const std::string& cwd = "", const std::string& tmpdir = "") {
     std::string out_file = prefix + ".out";
     pid_t pid = fork();
     if (pid == 0) {
@@ -52,6 +52,8 @@ int run_wine(const std::string& prefix, const std::vector<std::string>& words, s
         setenv("WINEDEBUG", "-all", 1);
         setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
         unsetenv("DISPLAY");
+        if (tmpdir.empty()) unsetenv("TMPDIR");
+        else setenv("TMPDIR", tmpdir.c_str(), 1);
         std::vector<std::string> copy = words;
         std::vector<char*> argv;
         for (std::string& w : copy) argv.push_back(w.data());
@@ -77,10 +79,21 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(prefix_ + "/user.reg"));
     }
     void TearDown() override {
-        if (!prefix_.empty()) run_wine(prefix_, {"wineserver", "-k"});
+        if (!prefix_.empty()) run_wine(prefix_, {"wineserver", "-k"}, nullptr, "", server_tmpdir_);
     }
 
-    void wait_for_server() { run_wine(prefix_, {"wineserver", "-w"}); }
+    void wait_for_server() { run_wine(prefix_, {"wineserver", "-w"}, nullptr, "", server_tmpdir_); }
+
+    // A server that stays until it is told to end, started with TMPDIR
+    // `tmpdir` (none when empty); TearDown ends it.
+    void start_persistent_server(const std::string& tmpdir = "") {
+        wait_for_server();
+        server_tmpdir_ = tmpdir;
+        ASSERT_EQ(run_wine(prefix_, {"wineserver", "-p"}, nullptr, "", tmpdir), 0);
+        for (int i = 0; i < 100 && !wine_server_running(prefix_); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
 
     Outcome ours(const std::vector<std::string>& args) {
         RunOptions options;
@@ -100,6 +113,7 @@ protected:
 
     Scratch scratch_;
     std::string prefix_;
+    std::string server_tmpdir_;
 };
 
 // Values of every type, with the characters that need escaping.
@@ -224,12 +238,7 @@ TEST_F(WineRegedit, WineStartsAfterOurImportAndItsServerBlocksUs) {
                                  "/v", "gamma"}, &out), 0);
     EXPECT_NE(out.find("1.8"), std::string::npos) << out;
 
-    // A server that stays until it is told to end.
-    wait_for_server();
-    ASSERT_EQ(run_wine(prefix_, {"wineserver", "-p"}), 0);
-    for (int i = 0; i < 100 && !wine_server_running(prefix_); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    start_persistent_server();
     ASSERT_TRUE(wine_server_running(prefix_));
     std::string before = read_file(prefix_ + "/user.reg");
     Outcome refused = ours({"HALFLIFE.REG"});
@@ -239,6 +248,21 @@ TEST_F(WineRegedit, WineStartsAfterOurImportAndItsServerBlocksUs) {
     run_wine(prefix_, {"wineserver", "-k"});
     wait_for_server();
     EXPECT_FALSE(wine_server_running(prefix_));
+}
+
+// Wine keeps the folder of a server started with TMPDIR under that folder;
+// the server is found all the same, from an importer with another TMPDIR.
+TEST_F(WineRegedit, ServerStartedWithAnotherTmpdirIsFound) {
+    std::string other_tmp = scratch_ / "other-tmp";
+    std::filesystem::create_directory(other_tmp);
+    start_persistent_server(other_tmp);
+    ASSERT_TRUE(wine_server_running(prefix_));
+    std::string before = read_file(prefix_ + "/user.reg");
+    scratch_.put("HALFLIFE.REG", fixture("import-five-lines.reg"));
+    Outcome refused = ours({"HALFLIFE.REG"});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("a Wine server is running"), std::string::npos) << refused.err;
+    EXPECT_EQ(read_file(prefix_ + "/user.reg"), before);
 }
 
 }  // namespace
