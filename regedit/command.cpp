@@ -69,6 +69,11 @@ int export_key(const std::string& file, const std::string& key_text) {
         return 1;
     }
     RegistryPlace place = registry_place();
+    std::string target;
+    if (!registry_file_target(place.path, target, error)) {
+        say(error + "; nothing was exported");
+        return 1;
+    }
     if (wine_server_running(folder_of(place.path))) {
         say("warning: a Wine server is running for " + folder_of(place.path) +
             "; the exported values may be older than Wine's");

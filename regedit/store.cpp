@@ -196,18 +196,40 @@ bool replace_registry(const std::string& path, const HiveMerge& merge, const str
     return true;
 }
 
-// A registry file that is a symbolic link is changed where the link points.
-std::string link_target(const std::string& path) {
-    struct stat link{};
-    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-    char* target = realpath(path.c_str(), nullptr);
-    if (target == nullptr) return path;
-    std::string resolved = target;
-    std::free(target);
-    return resolved;
+// The mode a new file gets: what the umask leaves of rw-rw-rw-.
+mode_t new_file_mode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// A file made here by root in someone else's folder goes to the folder's
+// owner, so that root never leaves the owner a file they cannot replace.
+void give_to_folder_owner(int fd, const std::string& folder) {
+    struct stat st{};
+    if (geteuid() != 0 || stat(folder.c_str(), &st) != 0 || st.st_uid == 0) return;
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // Left as it is: the file is still usable by root.
+    }
 }
 
 }  // namespace
+
+bool registry_file_target(const std::string& path, std::string& target, std::string& error) {
+    target = path;
+    struct stat link{};
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        int failure = errno;
+        error = "the registry file " + path + " is a symbolic link to " + read_link(path) +
+                (failure == ENOENT ? ", which does not exist" : ": " + cause(failure));
+        return false;
+    }
+    target = resolved;
+    std::free(resolved);
+    return true;
+}
 
 std::string folder_of(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -317,15 +339,19 @@ bool write_whole_file(const std::string& path, std::string_view text, std::strin
 
 bool import_into_registry(const RegistryPlace& place, const std::vector<ImportOp>& ops,
                           std::string& error) {
-    std::string path = link_target(place.path);
+    std::string path;
+    if (!registry_file_target(place.path, path, error)) return false;
     std::string folder = folder_of(path);
     if (place.create_folder && !make_folders(folder, error)) return false;
     std::string lock_path = path + ".lock";
-    Fd lock(open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    // Read-only is enough for flock, and lets the owner use a lock file root left.
+    Fd lock(open(lock_path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (lock.fd < 0) {
-        error = "cannot create the lock file " + lock_path + ": " + cause(errno);
+        error = "cannot create the lock file " + lock_path + ": " +
+                (errno == ELOOP ? "it is a symbolic link" : cause(errno));
         return false;
     }
+    give_to_folder_owner(lock.fd, folder);
     while (flock(lock.fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
             error = "cannot lock " + lock_path + ": " + cause(errno);
@@ -343,12 +369,15 @@ bool import_into_registry(const RegistryPlace& place, const std::vector<ImportOp
     std::string text;
     bool missing = false;
     struct stat old{};
-    old.st_mode = 0644;
-    old.st_uid = geteuid();
-    old.st_gid = getegid();
     if (!read_whole_file(path, text, missing, error)) {
         if (!missing) return false;
         text = HIVE_HEADER;
+        // A new registry file follows the umask and belongs to the folder's owner when root makes it.
+        if (geteuid() != 0 || stat(folder.c_str(), &old) != 0 || old.st_uid == 0) {
+            old.st_uid = geteuid();
+            old.st_gid = getegid();
+        }
+        old.st_mode = new_file_mode();
     } else {
         stat(path.c_str(), &old);
     }

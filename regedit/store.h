@@ -40,6 +40,10 @@ bool wine_server_running(const std::string& folder);
 
 std::string folder_of(const std::string& path);
 
+// The file a registry path names: the path, or where its symbolic link points
+// (the file there is changed and the link kept). A link to nothing is refused.
+bool registry_file_target(const std::string& path, std::string& target, std::string& error);
+
 // Reads a whole file; `missing` tells a file that does not exist from other
 // failures (then false, with a message naming the file and the cause).
 bool read_whole_file(const std::string& path, std::string& text, bool& missing,

@@ -291,6 +291,85 @@ TEST(RegeditCommand, UnusableRegistryFileIsLeftAlone) {
     }
 }
 
+TEST(RegeditCommand, NewRegistryFileFollowsTheUmask) {
+    const std::pair<mode_t, mode_t> cases[] = {{077, 0600}, {022, 0644}, {002, 0664}};
+    for (const auto& [mask, mode] : cases) {
+        Scratch scratch;
+        scratch.put("HALFLIFE.REG", HALFLIFE_REG);
+        RunOptions options = with_registry(scratch / "user.reg", scratch.path());
+        options.umask = mask;
+        ASSERT_EQ(run_regedit({"HALFLIFE.REG"}, options).status, 0);
+        struct stat st{};
+        ASSERT_EQ(stat((scratch / "user.reg").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mask;
+    }
+}
+
+// Root importing into a user's prefix leaves every file there to the user,
+// and a lock file root left behind does not lock the user out.
+TEST(RegeditCommand, ImportAsRootLeavesTheFolderToItsOwner) {
+    const uid_t nobody = 65534;
+    if (geteuid() != 0 || !user_can_run_regedit(nobody)) {
+        GTEST_SKIP() << "needs root, and user nobody able to run " << REGEDIT_BINARY;
+    }
+    for (bool registry_exists : {true, false}) {
+        Scratch scratch;
+        std::string prefix = scratch / "prefix";
+        std::filesystem::create_directory(prefix);
+        if (registry_exists) write_file(prefix + "/user.reg", fixture("wine-user-before.reg"));
+        scratch.put("HALFLIFE.REG", HALFLIFE_REG);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch.path())) {
+            chown(entry.path().c_str(), nobody, nobody);
+        }
+        chown(scratch.path().c_str(), nobody, nobody);
+        RunOptions options = with_registry(prefix + "/user.reg", scratch.path());
+        ASSERT_EQ(run_regedit({"HALFLIFE.REG"}, options).status, 0);
+        for (const auto& entry : std::filesystem::directory_iterator(prefix)) {
+            struct stat st{};
+            lstat(entry.path().c_str(), &st);
+            EXPECT_EQ(st.st_uid, nobody) << entry.path() << (registry_exists ? "" : " (new registry)");
+            EXPECT_EQ(st.st_gid, nobody) << entry.path();
+        }
+        // A lock file root's killed import left, as root made it before.
+        write_file(prefix + "/user.reg.lock", "");
+        chmod((prefix + "/user.reg.lock").c_str(), 0644);
+        chown((prefix + "/user.reg.lock").c_str(), 0, 0);
+        options.user = nobody;
+        Outcome as_owner = run_regedit({"HALFLIFE.REG"}, options);
+        EXPECT_EQ(as_owner.status, 0) << as_owner.err;
+    }
+}
+
+// Links where a file is expected are never followed to a missing place.
+TEST(RegeditCommand, LinksToNothingAreRefused) {
+    struct Case {
+        const char* link;             // the name made a link to a missing file
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"prefix/user.reg.lock", {"HALFLIFE.REG"}, "cannot create the lock file "},
+        {"prefix/user.reg", {"HALFLIFE.REG"}, ", which does not exist; nothing was imported"},
+        {"prefix/user.reg", {"/e", "out.reg", PROFILE_KEY}, ", which does not exist; nothing was exported"},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        std::filesystem::create_directory(scratch / "prefix");
+        if (std::string(c.link) != "prefix/user.reg") {
+            write_file(scratch / "prefix/user.reg", fixture("wine-user-before.reg"));
+        }
+        std::filesystem::create_symlink(scratch / "missing", scratch / c.link);
+        scratch.put("HALFLIFE.REG", HALFLIFE_REG);
+        Outcome outcome = run_regedit(c.args, with_registry(scratch / "prefix/user.reg", scratch.path()));
+        EXPECT_EQ(outcome.status, 1) << c.link;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.link << ": " << outcome.err;
+        EXPECT_NE(outcome.err.find(scratch / c.link), std::string::npos) << outcome.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(scratch / c.link)) << c.link;
+        EXPECT_FALSE(std::filesystem::exists(scratch / "missing")) << c.link;
+        EXPECT_FALSE(std::filesystem::exists(scratch / "out.reg")) << c.link;
+    }
+}
+
 // A Wine server for the prefix holds the lock in its server folder.
 class FakeWineServer {
 public:

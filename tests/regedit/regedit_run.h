@@ -83,6 +83,7 @@ struct RunOptions {
     std::string cwd;
     uid_t user = 0;                          // run as this user when not 0
     long file_size_limit = -1;               // RLIMIT_FSIZE in bytes
+    mode_t umask = 022;
 };
 
 // Starts regedit with `args`; the standard error goes to a file in /tmp.
@@ -96,6 +97,7 @@ inline pid_t start_regedit(const std::vector<std::string>& args, const RunOption
     dup2(null, 0);
     dup2(null, 1);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    ::umask(options.umask);
     if (options.file_size_limit >= 0) {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{static_cast<rlim_t>(options.file_size_limit),
