@@ -140,7 +140,12 @@ void event_mouse_check(EventCall& call) {
             mouse_poll(row, col, left, right);
             held = left != 0;
         }
-        if (!call.done) event_release(call, row, col);
+        // A release forced by a resize or a resume cancels the press: the user
+        // let go of nothing, and the pointer may no longer be where it was.
+        if (!call.done && mouse_release_forced() != 0)
+            event_release_look(call);
+        else if (!call.done)
+            event_release(call, row, col);
     }
     if (!call.editing) {
         call.cursor_row = call.focus_row;

@@ -78,6 +78,12 @@ void mouse_poll(int16_t& row, int16_t& col, int16_t& left, int16_t& right) {
     right = (button_word & 2) != 0 ? -1 : 0;
 }
 
+int16_t mouse_release_forced() {
+    uint16_t ax = MOUSE_FUNCTION_RELEASE_FORCED, bx = 0, cx = 0, dx = 0;
+    mouse_driver(ax, bx, cx, dx);
+    return ax == 0xFFFF ? -1 : 0;
+}
+
 void mouse_module_reset() {
     tested = 0;
     present = 0;

@@ -53,6 +53,7 @@ void apply(const InputEvent& event) {
         pointer.col = event.col;
     }
     pointer.buttons = event.kind == InputEvent::MOUSE ? event.buttons : 0;
+    pointer.release_forced = releases_buttons(event);
 }
 
 // Applies the oldest report unless an older key waits; a held button looks

@@ -26,6 +26,9 @@ struct MouseState {
     int16_t row = 0;  // 0-based cell
     int16_t col = 0;
     uint16_t buttons = 0;
+    // The buttons were last let go by the machine (a resize, a resume), not by
+    // the user; false again from the next mouse report on.
+    bool release_forced = false;
 };
 
 // Called by the mouse driver's function 3: applies at most one report by the

@@ -25,6 +25,7 @@ constexpr uint16_t BUTTON_COUNT = 3;
 
 bool iret_without_mouse = false;
 int show_counter = -1;  // hidden until shown, as after a driver reset
+bool release_forced = false;  // what the last function 3 found
 
 bool driver_installed() {
     const Backend* backend = platform_backend();
@@ -49,6 +50,7 @@ void driver_reset(uint16_t& ax, uint16_t& bx) {
 
 void driver_position(uint16_t& bx, uint16_t& cx, uint16_t& dx) {
     const MouseState state = input_poll_mouse();
+    release_forced = state.release_forced;
     bx = state.buttons;
     cx = static_cast<uint16_t>(state.col * PIXELS_PER_CELL);
     dx = static_cast<uint16_t>(state.row * PIXELS_PER_CELL);
@@ -63,6 +65,7 @@ void mouse_interrupt(uint16_t& ax, uint16_t& bx, uint16_t& cx, uint16_t& dx) {
     case 1: if (show_counter < 0) ++show_counter; break;
     case 2: --show_counter; break;
     case 3: driver_position(bx, cx, dx); break;
+    case MOUSE_FUNCTION_RELEASE_FORCED: ax = release_forced ? 0xFFFF : 0; break;
     default: break;  // functions this system never calls
     }
 }
@@ -91,4 +94,5 @@ int mouse_driver_show_counter() { return show_counter; }
 void mouse_driver_reset(bool iret_vector) {
     iret_without_mouse = iret_vector;
     show_counter = -1;
+    release_forced = false;
 }

@@ -1,10 +1,16 @@
 // INT 33h mouse driver stand-in, fed by the terminal's mouse reports.
 // Functions 0 (reset), 1 (show), 2 (hide) and 3 (position and buttons) with a
-// register block. Positions are virtual pixels, 8 per cell: columns 0..632,
+// register block, and one a PC driver never needed (MOUSE_FUNCTION_RELEASE_FORCED). Positions are virtual pixels, 8 per cell: columns 0..632,
 // rows 0..192. Show and hide only count; the terminal draws its own pointer.
 #pragma once
 
 #include <cstdint>
+
+// Answers AX = FFFFh when the buttons that function 3 last read as up were let
+// go by the machine (the terminal was resized, or the program resumed after a
+// suspension) rather than by the user, and AX = 0 otherwise. A terminal cannot
+// tell where the pointer is at such a moment, so such a release clicks nothing.
+constexpr uint16_t MOUSE_FUNCTION_RELEASE_FORCED = 0x5F;
 
 // Raises INT 33h with the four registers, which come back as the driver left them.
 // With no mouse the call changes nothing (the vector test fails first).

@@ -10,7 +10,11 @@ namespace {
 struct Step {
     int row, col;
     uint16_t buttons;  // bit 0 left, bit 1 right
+    InputEvent::Kind kind = InputEvent::MOUSE;  // RESIZE, RESUME: row, col and buttons unused
 };
+
+const Step RESIZED = {0, 0, 0, InputEvent::RESIZE};
+const Step RESUMED = {0, 0, 0, InputEvent::RESUME};
 
 constexpr uint16_t LEFT = 1, RIGHT = 2, UP = 0;
 
@@ -97,12 +101,24 @@ TEST(HitTest, PressDragAndRelease) {
         {"right button still down", {{G, g, RIGHT}}, EVENT_BUTTON, 15, 0, PUSH_FOCUS, PUSH_NORMAL},
         {"right click on an edit field", {{GAMMA_ROW, FIELD_COL, RIGHT}, {GAMMA_ROW, FIELD_COL, UP}},
          EVENT_EDIT_FIELD, 3, 0, PUSH_FOCUS, PUSH_NORMAL},
+        // The machine lets the buttons go: the press is cancelled, nothing clicked.
+        {"resize while held on Go", {{G, g, LEFT}, RESIZED}, 0, 0, -1, PUSH_FOCUS, PUSH_NORMAL},
+        {"resume while held on Exit", {{G, e, LEFT}, RESUMED}, 0, 0, -1, PUSH_FOCUS, PUSH_NORMAL},
+        {"a click after a resize clicks", {{G, g, LEFT}, RESIZED, {G, e, LEFT}, {G, e, UP}}, EVENT_BUTTON, 16,
+         -1, PUSH_FOCUS, PUSH_NORMAL},
     };
     for (const PressCase& c : cases) {
         SCOPED_TRACE(c.name);
         Scene scene;
         scene.open_dialog_controls();
-        for (const Step& s : c.steps) scene.backend.mouse(s.row, s.col, s.buttons);
+        for (const Step& s : c.steps) {
+            if (s.kind == InputEvent::RESIZE)
+                scene.backend.resize();
+            else if (s.kind == InputEvent::RESUME)
+                scene.backend.resume();
+            else
+                scene.backend.mouse(s.row, s.col, s.buttons);
+        }
         EXPECT_EQ(ends([] { event_loop(15, 0); }), c.code != 0);
         EXPECT_EQ(event_inquire(0), c.code);
         EXPECT_EQ(event_inquire(c.code == EVENT_EDIT_FIELD ? 2 : 1), c.id);
