@@ -76,6 +76,8 @@ public:
     void present() override;
     bool wait_input(int timeout_ms, std::vector<InputEvent>& out, int extra_fd) override;
     bool mouse_available() const override { return mouse_; }
+    // The notice shows instead of the screen.
+    bool too_small() const { return writer_.rows < SCREEN_ROWS || writer_.cols < SCREEN_COLS; }
     void bell() override;
     void restore() override;
 
@@ -210,7 +212,7 @@ void TerminalBackend::present() {
         act_on_signals(none);  // ends the program
     }
     if (!entered_) return;
-    if (writer_.rows < SCREEN_ROWS || writer_.cols < SCREEN_COLS) {
+    if (too_small()) {
         if (!notice_shown_) writer_notice(writer_, out_);
         notice_shown_ = true;
         shown_valid_ = false;
@@ -293,7 +295,9 @@ void TerminalBackend::decode(std::vector<InputEvent>& out) {
                                           expired && position == 0);
         if (decoded.result == DecodeResult::NEED_MORE) break;
         position += decoded.length;
-        if (decoded.result == DecodeResult::EVENT) out.push_back(decoded.event);
+        // Over the notice the user sees no dialog to act on: keys and mouse
+        // reports go nowhere (Ctrl+C and Ctrl+Z still work).
+        if (decoded.result == DecodeResult::EVENT && !too_small()) out.push_back(decoded.event);
         if (decoded.result == DecodeResult::INTERRUPT) platform_terminate(SIGINT);
         if (decoded.result == DecodeResult::SUSPEND) suspend(out);
     }

@@ -432,7 +432,7 @@ void writer_frame(TerminalWriter& w, const ScreenCells* shown, const ScreenCells
 void writer_notice(TerminalWriter& w, std::string& out) {
     char size[64];
     std::snprintf(size, sizeof size, "This one is %d x %d.", w.cols, w.rows);
-    const std::string lines[] = {"Lumvex needs a terminal of 80 x 25.", size, "Please enlarge it."};
+    const std::string lines[] = {"Lumvex needs a terminal of 80 x 25.", size, "Please enlarge it, or press Ctrl+C to quit."};
     const auto width = static_cast<size_t>(w.cols > 0 ? w.cols : 0);
     set_visibility(w, 0, out);
     bool home = clear_terminal(w, out);

@@ -156,6 +156,24 @@ class Sizes(unittest.TestCase):
             t.resize(25, 60)
             t.wait_for("60 x 25")
 
+    def test_input_over_the_notice_is_dropped_but_ctrl_c_quits(self):
+        with demo(rows=24, cols=80) as t:
+            t.wait_for("Ctrl+C to quit")
+            t.send(KEYS["ENTER"] + b"x")
+            t.click(12, 40)
+            t.send(KEYS["CTRL_Z"])  # still suspends: the notice is drawn again
+            t.pump(0.3)
+            t.resize(25, 80)
+            t.wait_for(TITLE)
+            t.send("y")
+            t.wait_for("key 1: 121 0")  # the first key that counts
+            self.assertNotIn("row 12 col 40", t.text())
+            self.assertIn(b"Ctrl+C to quit", t.output[t.output.index(b"\x1b[?1049l"):])
+            t.resize(24, 80)
+            t.wait_for("80 x 24")
+            t.send(KEYS["CTRL_C"])
+            self.assertEqual(t.wait_exit(), 128 + signal.SIGINT)
+
     def test_resize_redraws_at_the_top_left(self):
         with demo() as t:
             t.wait_for(TITLE)

@@ -177,7 +177,7 @@ TEST(TerminalWriter, NoticeOnACleanTerminalWithTheCursorHidden) {
     };
     const Notice cases[] = {
         {24, 80, "\x1b[?25l\x1b[0m\x1b[H\x1b[2JLumvex needs a terminal of 80 x 25.\r\nThis one is 80 x 24.\r\n"
-                 "Please enlarge it."},
+                 "Please enlarge it, or press Ctrl+C to quit."},
         {2, 20, "\x1b[?25l\x1b[0m\x1b[H\x1b[2JLumvex needs a termi\x1b[2;1HThis one is 20 x 2."},
     };
     for (const Notice& c : cases) {
