@@ -101,7 +101,8 @@ private:
     bool mouse_ = false;
     unsigned pending_signals_ = 0;
     std::string input_;          // bytes not decoded yet (an unfinished sequence)
-    int64_t input_since_ = 0;    // when the unfinished sequence began to wait
+    int64_t input_since_ = 0;    // when the unfinished sequence last got a byte
+    int escape_wait_ms_ = ESCAPE_WAIT_MS;  // for a lone Esc (ESCDELAY)
     DecoderState decoder_;
     VideoCell shown_[SCREEN_ROWS][SCREEN_COLS] = {};
     bool shown_valid_ = false;   // shown_ is what the terminal has
@@ -139,6 +140,7 @@ void TerminalBackend::start(int fd, const char* term) {
     fd_ = fd;
     bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     decoder_.utf8 = utf8;
+    escape_wait_ms_ = terminal_escape_wait(std::getenv("ESCDELAY"));
     const char* no_color = std::getenv("NO_COLOR");
     writer_setup(writer_, terminfo_profile(term, fd, utf8, no_color && *no_color));
     const char* no_mouse = std::getenv("LUMVEX_NO_MOUSE");
@@ -281,13 +283,14 @@ void TerminalBackend::read_terminal() {
     ssize_t count = read(fd_, bytes, sizeof bytes);
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (count <= 0) platform_terminate(SIGHUP);  // the terminal went away
-    if (input_.empty()) input_since_ = now_ms();
+    // A begun sequence waits afresh with every byte that arrives for it.
+    input_since_ = now_ms();
     input_.append(bytes, static_cast<size_t>(count));
 }
 
 void TerminalBackend::decode(std::vector<InputEvent>& out) {
     if (input_.empty()) return;
-    bool expired = now_ms() - input_since_ >= ESCAPE_WAIT_MS;
+    bool expired = now_ms() - input_since_ >= terminal_pending_wait(input_, escape_wait_ms_);
     size_t position = 0;
     while (position < input_.size()) {
         // Only the bytes that have waited count as expired, never the ones after them.
@@ -313,7 +316,7 @@ bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out, i
         int64_t now = now_ms();
         int64_t wait = timeout_ms < 0 ? -1 : deadline > now ? deadline - now : 0;
         if (!input_.empty()) {
-            int64_t escape = input_since_ + ESCAPE_WAIT_MS - now;
+            int64_t escape = input_since_ + terminal_pending_wait(input_, escape_wait_ms_) - now;
             if (escape < 0) escape = 0;
             if (wait < 0 || escape < wait) wait = escape;
         }

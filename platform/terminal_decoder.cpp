@@ -1,5 +1,10 @@
 #include "platform/terminal_decoder.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
 #include "platform/keyboard.h"
 #include "platform/terminal_glyphs.h"
 #include "platform/video.h"
@@ -236,6 +241,20 @@ Decoded rest_of_dropped_sequence(std::string_view bytes, DecoderState& state) {
 }
 
 }  // namespace
+
+int terminal_escape_wait(const char* escdelay) {
+    if (escdelay == nullptr || *escdelay < '0' || *escdelay > '9') return ESCAPE_WAIT_MS;
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(escdelay, &end, 10);
+    if (errno != 0 || *end != '\0' || value > INT_MAX) return ESCAPE_WAIT_MS;
+    return static_cast<int>(value);
+}
+
+int terminal_pending_wait(std::string_view pending, int escape_wait_ms) {
+    if (pending.size() == 1 && static_cast<uint8_t>(pending[0]) == ESC) return escape_wait_ms;
+    return std::max(SEQUENCE_WAIT_MS, escape_wait_ms);
+}
 
 Decoded terminal_decode(std::string_view bytes, DecoderState& state, bool expired) {
     if (state.dropping) {

@@ -11,8 +11,14 @@
 
 #include "platform/backend.h"
 
-// How long a lone Esc waits for the rest of a sequence before it counts as Esc.
+// How long a lone Esc waits for the rest of a sequence before it counts as Esc,
+// unless ESCDELAY says otherwise (see terminal_escape_wait).
 constexpr int ESCAPE_WAIT_MS = 25;
+
+// How long a begun sequence (ESC [, ESC O, a mouse report, a UTF-8 character)
+// waits for each further byte: a link that splits it (SSH over a slow line)
+// still delivers it whole.
+constexpr int SEQUENCE_WAIT_MS = 1000;
 
 // An escape sequence longer than this is dropped whole, its rest as it arrives
 // (no terminal sends one; the limit keeps the buffer bounded).
@@ -37,6 +43,15 @@ struct Decoded {
     size_t length;  // bytes consumed: 0 with NEED_MORE, at least 1 otherwise
     InputEvent event;
 };
+
+// The wait for a lone Esc from the ESCDELAY setting, in milliseconds as for
+// ncurses programs: a whole non-negative decimal number; ESCAPE_WAIT_MS when the
+// setting is missing or not such a number.
+int terminal_escape_wait(const char* escdelay);
+
+// How long the unfinished bytes `pending` (what the decoder answered NEED_MORE
+// for) may wait for their next byte before the escape wait expires.
+int terminal_pending_wait(std::string_view pending, int escape_wait_ms);
 
 // Decodes the start of `bytes` (which must not be empty). With `expired` the
 // escape wait is over: a lone Esc is the Esc key and any other unfinished

@@ -56,14 +56,36 @@ class Screen(unittest.TestCase):
             t.wait_for(TITLE)
             t.send(KEYS["ESC"])  # alone: Esc once the wait is over
             t.wait_for("key 1: 27 0")
-            t.send(b"\x1b[1;5")  # cut short: dropped whole once the wait is over,
-            t.pump(0.2)
+            t.send(b"\x1b[1;5")  # cut short: dropped whole once the wait (a second) is over,
+            t.pump(1.3)
             t.send("Ax")  # and so is its late final byte; the key after it counts
             t.wait_for("key 2: 120 0")
             self.assertNotIn("key 2: 65", t.text())
             t.send(b"\x1b[2")  # the rest arriving within the wait completes it
             t.send(b"1~")
             t.wait_for("key 3: 0 68")
+
+    def test_sequences_split_by_a_slow_link_arrive_whole(self):
+        # A relay that passes on one byte at a time, 100 to 300 ms apart, as a
+        # slow SSH link may; ESCDELAY lets the lone Esc wait past such a gap.
+        gaps = [0.1, 0.3, 0.15]
+        sent = 0
+
+        def relay(t, data):
+            nonlocal sent
+            for byte in data:
+                t.send(bytes([byte]))
+                t.pump(gaps[sent % len(gaps)])
+                sent += 1
+
+        with demo(env={"ESCDELAY": "500"}) as t:
+            t.wait_for(TITLE)
+            relay(t, KEYS["CTRL_END"])
+            t.wait_for("key 1: 0 117")
+            relay(t, b"\x1b[<0;9;5M")
+            t.wait_for("row 5 col 9 buttons 1")
+            relay(t, "é".encode())
+            t.wait_for("key 2: 130 0")  # nothing of the report was typed
 
     def test_bell_and_cursor_styles(self):
         with demo() as t:

@@ -217,6 +217,35 @@ TEST(TerminalDecoder, LateTailOfAnExpiredSequenceIsDropped) {
     }
 }
 
+TEST(TerminalDecoder, EscapeWaitFromEscdelay) {
+    const struct {
+        const char* setting;
+        int wait_ms;
+    } cases[] = {
+        {nullptr, ESCAPE_WAIT_MS}, {"", ESCAPE_WAIT_MS}, {"400", 400}, {"0", 0}, {"-5", ESCAPE_WAIT_MS},
+        {"+5", ESCAPE_WAIT_MS}, {" 5", ESCAPE_WAIT_MS}, {"12ms", ESCAPE_WAIT_MS}, {"0x10", ESCAPE_WAIT_MS},
+        {"99999999999", ESCAPE_WAIT_MS},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(terminal_escape_wait(c.setting), c.wait_ms) << (c.setting ? c.setting : "(unset)");
+}
+
+// Only a lone Esc waits the short escape wait; once a sequence has begun, each
+// of its bytes may be up to a second late, and never less than the Esc wait.
+TEST(TerminalDecoder, BegunSequencesWaitLongerThanALoneEsc) {
+    const struct {
+        const char* pending;
+        int escape_wait_ms;
+        int wait_ms;
+    } cases[] = {
+        {"\x1b", 25, 25},           {"\x1b", 400, 400},          {"\x1b[", 25, SEQUENCE_WAIT_MS},
+        {"\x1bO", 25, SEQUENCE_WAIT_MS}, {"\x1b[<0;12", 25, SEQUENCE_WAIT_MS}, {"\x1b[M ", 0, SEQUENCE_WAIT_MS},
+        {"\xE2\x96", 25, SEQUENCE_WAIT_MS}, {"\x1b[1;5", 3000, 3000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(terminal_pending_wait(c.pending, c.escape_wait_ms), c.wait_ms) << ::testing::PrintToString(c.pending);
+}
+
 TEST(TerminalDecoder, OverlongSequenceIsDroppedToItsEnd) {
     std::string report = "\x1b[<0;" + std::string(400, '9') + ";5M";
     EXPECT_EQ(run(report + "x", false, false), "K120");
