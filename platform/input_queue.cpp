@@ -19,7 +19,11 @@ MouseState pointer;
 bool applied_since_key_read = false;
 bool delivered = false;
 
-bool button_held() { return pointer.buttons != 0; }
+// The toolkit follows the left and right buttons only: a held middle button
+// holds back no keys.
+constexpr uint16_t FOLLOWED_BUTTONS = 1 | 2;
+
+bool button_held() { return (pointer.buttons & FOLLOWED_BUTTONS) != 0; }
 
 bool is_key(const InputEvent& event) { return event.kind == InputEvent::KEY; }
 
@@ -29,7 +33,7 @@ bool releases_buttons(const InputEvent& event) {
 }
 
 bool changes_pointer(const InputEvent& event) {
-    return event.kind == InputEvent::MOUSE || (releases_buttons(event) && button_held());
+    return event.kind == InputEvent::MOUSE || (releases_buttons(event) && pointer.buttons != 0);
 }
 
 bool mouse_report_waits() {

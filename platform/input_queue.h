@@ -1,7 +1,8 @@
 // One queue for keys and mouse reports, in the order the terminal sent them,
 // and the rules that decide what a mouse poll and a keyboard read may take:
 // - a mouse poll applies at most one report, the oldest, and only when no older
-//   key waits, unless a mouse button is held;
+//   key waits, unless the left or right button is held (the middle one the
+//   toolkit does not follow);
 // - a keyboard read takes the oldest key, unless an older mouse report waits,
 //   or a poll applied a report since the previous keyboard read;
 // - a poll or read blocks only when the queue is empty and the previous poll

@@ -1,6 +1,6 @@
 // Input order and waiting, seen by a program that does what the event loop
-// does: a mouse check (poll, and keep polling while a button is held), then
-// one keyboard read, over and over until the script has run out.
+// does: a mouse check (poll, and keep polling while the left or right button
+// is held), then one keyboard read, over and over until the script has run out.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -53,7 +53,7 @@ std::vector<std::string> run_passes() {
                     mouse_interrupt(ax, bx, cx, dx);
                     const std::string now = describe_mouse(bx, cx, dx);
                     if (now != last_mouse) note(last_mouse = now);
-                } while (bx != 0);
+                } while ((bx & 3) != 0);
                 const KeyRead key = keyboard_read();
                 if (key.available) note(describe_key(key));
             } catch (const ScriptExhausted&) {
@@ -96,6 +96,9 @@ const OrderCase ORDER_CASES[] = {
      [](ScriptedBackend& s) { s.text("ab"); s.click(3, 4); },
      {"a", "b", "b1@3,4 b0@3,4"}, {-1}},
     {"right click", [](ScriptedBackend& s) { s.click(7, 8, 2); }, {"b2@7,8 b0@7,8"}, {-1}},
+    {"keys typed while the middle button is dragged",
+     [](ScriptedBackend& s) { s.mouse(3, 3, 4); s.text("ab"); s.mouse(3, 4, 4); s.mouse(3, 4, 0); },
+     {"b4@3,3", "a", "b", "b4@3,4", "b0@3,4"}, {-1}},
     {"button held on row 1 while keys are typed",
      [](ScriptedBackend& s) {
          s.mouse(1, 5, 1);
