@@ -30,6 +30,7 @@ void draw(const EditState& edit, int column, std::string_view text) {
 }
 
 void draw_at_caret(const EditState& edit, char character) {
+    if (edit.cursor_column >= edit.shown_width) return;
     draw(edit, edit.cursor_column, std::string_view(&character, 1));
 }
 
@@ -145,8 +146,10 @@ void edit_begin(EventCall& call) {
     event_screen_cell(call.window, record.row, record.col, edit.y, edit.x);
     edit.fore = record.fore;
     edit.back = record.back;
-    // A field narrower than one column would put the caret left of it.
+    // A field narrower than one column would put the caret left of it, so the
+    // caret moves as in one column; but such a field draws nothing at all.
     edit.width = std::max<int16_t>(record.width, 1);
+    edit.shown_width = std::max<int16_t>(record.width, 0);
     // The record holds 255 characters; a larger limit would lose typed text.
     edit.max_length = std::clamp<int16_t>(record.max_length, 0, EDIT_TEXT_LENGTH);
     std::string stored(record.text, EDIT_TEXT_LENGTH);
@@ -168,10 +171,12 @@ void edit_show_caret(EditState& edit) {
 }
 
 void edit_redraw(const EditState& edit) {
-    std::string shown = edit.text + std::string(static_cast<size_t>(edit.width), ' ');
+    if (edit.shown_width == 0) return;
+    const auto width = static_cast<size_t>(edit.shown_width);
+    std::string shown = edit.text + std::string(width, ' ');
     size_t from = std::min(static_cast<size_t>(edit.first_visible - 1), shown.size());
-    shown = shown.substr(from, static_cast<size_t>(edit.width));
-    shown.resize(static_cast<size_t>(edit.width), ' ');
+    shown = shown.substr(from, width);
+    shown.resize(width, ' ');
     draw(edit, 0, shown);
 }
 

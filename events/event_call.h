@@ -35,7 +35,8 @@ struct EditState {
     int16_t row, col;  // the field's first cell inside the window
     int16_t y, x;      // the same cell on the screen
     int16_t fore, back;
-    int16_t width;
+    int16_t width;       // at least 1, for the caret's arithmetic
+    int16_t shown_width;  // the columns drawn: the field's own width, 0 or more
     int16_t max_length;  // never above what the record can hold
     std::string text;
     int16_t first_visible;  // text position (from 1) in the first column

@@ -80,6 +80,22 @@ TEST(Editing, KeysEditTheTextAndTheView) {
     }
 }
 
+// A field no column wide shows nothing while it is edited, in either mode;
+// the caret stays on its cell and the text is kept as typed.
+TEST(Editing, AFieldOfWidthZeroDrawsNothing) {
+    Scene scene;
+    edit_field_open(FIELD, "ab", 8, 41, 0, 3, 0, 10);
+    const VideoCell marker = {'#', 0x4E};
+    video_memory[BRIGHTNESS_ROW - 1][FIELD_COL - 1] = marker;
+    scene.keys({'c', KEY_HOME, KEY_INSERT, 'X', KEY_END, 'd', KEY_ENTER});
+    event_loop(0, FIELD);
+    EXPECT_EQ(edit_field_text(FIELD), "Xbcd");
+    const VideoCell cell = video_memory[BRIGHTNESS_ROW - 1][FIELD_COL - 1];
+    EXPECT_EQ(cell.character, marker.character);
+    EXPECT_EQ(cell.attribute, marker.attribute);
+    EXPECT_EQ(cursor_state().col, FIELD_COL);
+}
+
 TEST(Editing, TheCursorShapeFollowsTheMode) {
     struct {
         std::vector<Key> keys;
