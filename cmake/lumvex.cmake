@@ -10,6 +10,22 @@ function(lumvex_library name)
   add_library(${name} STATIC ${sources} ${empty})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARGN})
+  lumvex_harden(${name})
+endfunction()
+
+# lumvex_harden(TARGET): Debian's hardening, as dpkg-buildflags gives it to a
+# package, for the code that is shipped: a stack guard, string and memory calls
+# checked where the optimizer sees the sizes, relocations read-only once they
+# are resolved at start. Not under the sanitizers, which do their own checks.
+function(lumvex_harden target)
+  if(LUMVEX_SANITIZE OR LUMVEX_FUZZ)
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE -fstack-protector-strong $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now)
+  endif()
 endfunction()
 
 # lumvex_test(NAME SOURCES... LIBS lib...): a GoogleTest executable whose
