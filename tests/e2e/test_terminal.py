@@ -236,8 +236,10 @@ class Suspend(unittest.TestCase):
                 t.wait_for("key 1: 120 0")
 
     def test_ctrl_z_and_fg_in_a_shell(self):
+        # An interactive bash writes its history at exit: give it a home of its own.
         shell = ["bash", "--norc", "--noprofile", "-i"]
-        with Terminal(shell, env={"PS1": "$ "}) as t:
+        with tempfile.TemporaryDirectory() as home, Terminal(
+                shell, env={"PS1": "$ ", "HOME": home, "HISTFILE": os.path.join(home, ".bash_history")}) as t:
             t.wait_for("$")
             t.send("%s\r" % SCREEN_DEMO_BIN)
             t.wait_for(TITLE)

@@ -30,6 +30,9 @@ bool on_path(const std::string& program) {
     }
 }
 
+// The TMPDIR of the Wine commands run for a prefix, unless they are given one.
+std::string wine_temp(const std::string& prefix) { return prefix + ".tmp"; }
+
 // Runs a command with WINEPREFIX set; gives its exit status, stdout in `out`.
 int run_wine(const std::string& prefix, const std::vector<std::string>& words, std::string* out = nullptr,
              const std::string& cwd = "", const std::string& tmpdir = "") {
@@ -52,8 +55,11 @@ int run_wine(const std::string& prefix, const std::vector<std::string>& words, s
         setenv("WINEDEBUG", "-all", 1);
         setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
         unsetenv("DISPLAY");
-        if (tmpdir.empty()) unsetenv("TMPDIR");
-        else setenv("TMPDIR", tmpdir.c_str(), 1);
+        // Wine's server folder stays in TMPDIR after the server has ended:
+        // keep it in the test's folder too.
+        std::string temp = tmpdir.empty() ? wine_temp(prefix) : tmpdir;
+        mkdir(temp.c_str(), 0700);
+        setenv("TMPDIR", temp.c_str(), 1);
         std::vector<std::string> copy = words;
         std::vector<char*> argv;
         for (std::string& w : copy) argv.push_back(w.data());
@@ -85,7 +91,7 @@ protected:
     void wait_for_server() { run_wine(prefix_, {"wineserver", "-w"}, nullptr, "", server_tmpdir_); }
 
     // A server that stays until it is told to end, started with TMPDIR
-    // `tmpdir` (none when empty); TearDown ends it.
+    // `tmpdir` (the one our regedit is given when empty); TearDown ends it.
     void start_persistent_server(const std::string& tmpdir = "") {
         wait_for_server();
         server_tmpdir_ = tmpdir;
@@ -97,7 +103,8 @@ protected:
 
     Outcome ours(const std::vector<std::string>& args) {
         RunOptions options;
-        options.env = {{"WINEPREFIX", prefix_}, {"HOME", scratch_.path()}, {"PATH", "/usr/bin:/bin"}};
+        options.env = {{"WINEPREFIX", prefix_}, {"HOME", scratch_.path()}, {"PATH", "/usr/bin:/bin"},
+                       {"TMPDIR", wine_temp(prefix_)}};
         options.cwd = scratch_.path();
         return run_regedit(args, options);
     }
