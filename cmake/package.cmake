@@ -78,6 +78,8 @@ install(FILES ${doc_out}/copyright ${doc_out}/changelog.Debian.gz DESTINATION ${
 install(FILES doc/README.installed DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README)
 install(FILES doc/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME lumvex)
 
+# The description holds a registry key's backslashes and a $.
+set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_NAME lumvex)
 set(CPACK_PACKAGE_VENDOR "The Lumvex developers")
 set(CPACK_PACKAGE_CONTACT "Lumvex developers <dev@lumvex.invalid>")
