@@ -213,6 +213,53 @@ void give_to_folder_owner(int fd, const std::string& folder) {
     }
 }
 
+// The lock of a registry file: "<file>.lock" beside it, held with flock for
+// the whole read-modify-write and removed by its holder before it lets go,
+// so nothing stays beside the registry. A waiter whose lock file was removed
+// meanwhile holds a file no one else will take, so it opens the name again.
+// A lock file a killed run left is taken at once and removed in turn.
+class RegistryLock {
+public:
+    RegistryLock() = default;
+    RegistryLock(const RegistryLock&) = delete;
+    RegistryLock& operator=(const RegistryLock&) = delete;
+    ~RegistryLock() {
+        if (fd_ < 0) return;
+        unlink(path_.c_str());
+        close(fd_);
+    }
+
+    bool take(const std::string& path, const std::string& folder, std::string& error) {
+        for (;;) {
+            // Read-only is enough for flock, and lets the owner use a lock file root left.
+            Fd fd(open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+            if (fd.fd < 0) {
+                error = "cannot create the lock file " + path + ": " +
+                        (errno == ELOOP ? "it is a symbolic link" : cause(errno));
+                return false;
+            }
+            give_to_folder_owner(fd.fd, folder);
+            while (flock(fd.fd, LOCK_EX) != 0) {
+                if (errno != EINTR) {
+                    error = "cannot lock " + path + ": " + cause(errno);
+                    return false;
+                }
+            }
+            struct stat held{}, named{};
+            if (fstat(fd.fd, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                path_ = path;
+                std::swap(fd_, fd.fd);
+                return true;
+            }
+        }
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
 }  // namespace
 
 bool registry_file_target(const std::string& path, std::string& target, std::string& error) {
@@ -343,21 +390,8 @@ bool import_into_registry(const RegistryPlace& place, const std::vector<ImportOp
     if (!registry_file_target(place.path, path, error)) return false;
     std::string folder = folder_of(path);
     if (place.create_folder && !make_folders(folder, error)) return false;
-    std::string lock_path = path + ".lock";
-    // Read-only is enough for flock, and lets the owner use a lock file root left.
-    Fd lock(open(lock_path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (lock.fd < 0) {
-        error = "cannot create the lock file " + lock_path + ": " +
-                (errno == ELOOP ? "it is a symbolic link" : cause(errno));
-        return false;
-    }
-    give_to_folder_owner(lock.fd, folder);
-    while (flock(lock.fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            error = "cannot lock " + lock_path + ": " + cause(errno);
-            return false;
-        }
-    }
+    RegistryLock lock;
+    if (!lock.take(path + ".lock", folder, error)) return false;
     std::string prefix = folder_of(place.path);
     if (wine_server_running(prefix) || wine_server_running(folder)) {
         error = "a Wine server is running for the prefix " + prefix +

@@ -1,6 +1,8 @@
 // The regedit executable as the dialog and users run it.
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+
 #include <chrono>
 
 #include "regedit/import_file.h"
@@ -181,7 +183,7 @@ TEST(RegeditCommand, AwkwardBytesRoundTripThroughTheRegistry) {
     regedit::tree_apply(a, sent);
     regedit::tree_apply(b, got);
     EXPECT_TRUE(regedit::trees_equal(a, b)) << regedit::tree_dump(a) << "---\n" << regedit::tree_dump(b);
-    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"in.reg", "out.reg", "user.reg", "user.reg.lock"}));
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"in.reg", "out.reg", "user.reg"}));
 }
 
 // A registry file that is a link stays a link; the file it names changes, and
@@ -281,7 +283,7 @@ TEST(RegeditCommand, UnusableRegistryFileIsLeftAlone) {
         std::vector<std::string> left;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             std::string name = entry.path().filename().string();
-            if (name != "user.reg" && name != "user.reg.lock") left.push_back(name);
+            if (name != "user.reg" && !(c.lock_exists && name == "user.reg.lock")) left.push_back(name);
         }
         EXPECT_EQ(left, std::vector<std::string>{}) << c.what;
     }
@@ -433,6 +435,42 @@ TEST(RegeditCommand, RunningWineServerRefusesImportsAndWarnsOnExports) {
     }
 }
 
+// A holder removes the lock file before it lets go; an importer that was
+// waiting on the removed file must wait again on the one the name now has.
+TEST(RegeditCommand, AWaiterWhoseLockFileWasRemovedLocksAgain) {
+    Scratch scratch;
+    std::string registry = scratch.put("user.reg", fixture("wine-user-before.reg"));
+    std::string lock_path = registry + ".lock";
+    scratch.put("HALFLIFE.REG", HALFLIFE_REG);
+    int first = open(lock_path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(flock(first, LOCK_EX), 0);
+    pid_t waiter = start_regedit({"HALFLIFE.REG"}, with_registry(registry, scratch.path()), scratch / "err");
+    // The waiter has opened the first file once it waits on it.
+    for (int i = 0; i < 200; ++i) {
+        bool opened = false;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(waiter) + "/fd")) {
+            std::error_code ignored;
+            opened = opened || std::filesystem::read_symlink(entry.path(), ignored) == lock_path;
+        }
+        if (opened) break;
+        usleep(10000);
+    }
+    usleep(50000);
+    unlink(lock_path.c_str());
+    int second = open(lock_path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(flock(second, LOCK_EX), 0);
+    close(first);
+    usleep(300000);
+    int status = 0;
+    EXPECT_EQ(waitpid(waiter, &status, WNOHANG), 0) << "the import ran without the lock";
+    EXPECT_EQ(read_file(registry), fixture("wine-user-before.reg"));
+    unlink(lock_path.c_str());
+    close(second);
+    EXPECT_EQ(wait_status(waiter), 0);
+    EXPECT_NE(read_file(registry).find("\"gamma\"=\"2.5\"\n"), std::string::npos);
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"HALFLIFE.REG", "err", "user.reg"}));
+}
+
 // A hive of about `bytes` bytes: the fixture's header and many small keys.
 std::string big_hive(size_t bytes) {
     std::string hive = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n";
@@ -473,10 +511,10 @@ TEST(RegeditCommand, KilledImportsNeverLeaveATornFile) {
         std::string error;
         EXPECT_TRUE(regedit::tree_from_hive(text, {}, tree, found, error)) << round << ": " << error;
     }
-    // A later import clears copies that killed runs left behind.
+    // A later import clears copies and the lock file that killed runs left behind.
     scratch.put("in.reg", "REGEDIT4\r\n\r\n[HKCU\\Killed]\r\n\"v\"=\"last\"\r\n");
     EXPECT_EQ(run_regedit({"in.reg"}, options).status, 0);
-    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"err", "in.reg", "user.reg", "user.reg.lock"}));
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"err", "in.reg", "user.reg"}));
     std::printf("%d of 40 killed imports had finished\n", seen_new);
 }
 
@@ -492,6 +530,7 @@ TEST(RegeditCommand, SixteenConcurrentImportsAllLand) {
         pids.push_back(start_regedit({name}, options, scratch / ("err" + std::to_string(i))));
     }
     for (pid_t pid : pids) EXPECT_EQ(wait_status(pid), 0);
+    EXPECT_FALSE(std::filesystem::exists(registry + ".lock"));
     std::string text = read_file(registry);
     for (int i = 0; i < 16; ++i) {
         EXPECT_NE(text.find("[Software\\\\Concurrent\\\\K" + std::to_string(i) + "] "), std::string::npos) << i;
