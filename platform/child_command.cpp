@@ -44,22 +44,22 @@ bool ever_kept = false;
 bool teletyped_unshown = false;  // output in video memory that the terminal does not show yet
 std::string kept_output;        // while keep_output
 std::string teletyped_output;   // before anything was kept, for a fatal error
+std::string run_output;         // the running command's own, for its ChildEnd
 pid_t running_group = 0;
 
 // Appends and keeps the last KEPT_OUTPUT_LIMIT bytes; trims in batches so
 // that a flood of output costs linear time.
-void keep_tail(std::string& store, std::string_view bytes) {
-    if (bytes.size() >= KEPT_OUTPUT_LIMIT) {
-        store.assign(bytes.substr(bytes.size() - KEPT_OUTPUT_LIMIT));
+void keep_tail(std::string& store, std::string_view bytes, size_t limit = KEPT_OUTPUT_LIMIT) {
+    if (bytes.size() >= limit) {
+        store.assign(bytes.substr(bytes.size() - limit));
         return;
     }
     store.append(bytes);
-    if (store.size() > 2 * KEPT_OUTPUT_LIMIT) store.erase(0, store.size() - KEPT_OUTPUT_LIMIT);
+    if (store.size() > 2 * limit) store.erase(0, store.size() - limit);
 }
 
-std::string last_part(const std::string& store) {
-    return store.size() > KEPT_OUTPUT_LIMIT ? store.substr(store.size() - KEPT_OUTPUT_LIMIT)
-                                            : store;
+std::string last_part(const std::string& store, size_t limit = KEPT_OUTPUT_LIMIT) {
+    return store.size() > limit ? store.substr(store.size() - limit) : store;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -215,12 +215,22 @@ void close_watch(const ChildWatch& watch) {
     close(watch.epoll);
 }
 
-bool child_exited(pid_t pid) {
-    int status;
+// Reaps the child if it has exited and notes how it ended in `end`.
+bool child_exited(pid_t pid, ChildEnd& end) {
+    int status = 0;
     pid_t result;
     do result = waitpid(pid, &status, WNOHANG);
     while (result < 0 && errno == EINTR);
-    return result != 0;  // reaped, or no such child any more
+    if (result == 0) return false;
+    if (result < 0) return true;  // no such child any more: nothing to tell
+    if (WIFSIGNALED(status)) {
+        end.how = ChildEnd::SIGNALLED;
+        end.code = WTERMSIG(status);
+    } else {
+        end.how = ChildEnd::EXITED;
+        end.code = WEXITSTATUS(status);
+    }
+    return true;
 }
 
 // Waits for the child, showing its output and queueing input meanwhile.
@@ -240,7 +250,7 @@ int show_output_now_and_then(Backend* backend, std::chrono::steady_clock::time_p
     return -1;
 }
 
-void wait_for_child(pid_t pid, int pipe_fd) {
+void wait_for_child(pid_t pid, int pipe_fd, ChildEnd& end) {
     Backend* backend = platform_backend();
     auto shown_at = std::chrono::steady_clock::now();  // the caller showed the screen just now
     teletyped_unshown = false;
@@ -259,7 +269,7 @@ void wait_for_child(pid_t pid, int pipe_fd) {
             poll(&ready, 1, timeout);
         }
         if (watch.pipe >= 0 && !read_available(pipe_fd, PIPE_CHUNK * 4)) stop_watching_pipe(watch);
-        if (child_exited(pid)) break;
+        if (child_exited(pid, end)) break;
         output_due = show_output_now_and_then(backend, shown_at);
     }
     if (watch.pipe >= 0) read_available(pipe_fd, DRAIN_LIMIT);
@@ -300,24 +310,34 @@ std::string child_program_path(std::string_view word, const std::string& exe_dir
     return "";
 }
 
-void dos_run_command(std::string_view command_line) {
+bool child_succeeded(const ChildEnd& end) { return end.how == ChildEnd::EXITED && end.code == 0; }
+
+ChildEnd dos_run_command(std::string_view command_line) {
+    ChildEnd end;
+    run_output.clear();
     const std::vector<std::string> words = dos_split_command_line(command_line);
-    if (words.empty()) return;
+    if (words.empty()) return end;
     if (Backend* backend = platform_backend()) backend->present();
     const std::string path = child_program_path(words[0], executable_folder());
-    if (path.empty()) return child_output(NOT_FOUND_MESSAGE);
-
-    const Pipe output = open_output_pipe();
-    const pid_t pid = start_child(path, words, output.write_end);
-    close(output.write_end);
-    if (pid == 0) {
+    pid_t pid = 0;
+    if (!path.empty()) {
+        const Pipe output = open_output_pipe();
+        pid = start_child(path, words, output.write_end);
+        close(output.write_end);
+        if (pid > 0) {
+            running_group = pid;
+            wait_for_child(pid, output.read_end, end);
+            running_group = 0;
+        }
         close(output.read_end);
-        return child_output(NOT_FOUND_MESSAGE);
     }
-    running_group = pid;
-    wait_for_child(pid, output.read_end);
-    running_group = 0;
-    close(output.read_end);
+    if (pid == 0) {
+        end.how = ChildEnd::NOT_STARTED;
+        child_output(NOT_FOUND_MESSAGE);
+    }
+    end.output = last_part(run_output, CHILD_END_OUTPUT_LIMIT);
+    run_output.clear();
+    return end;
 }
 
 void dos_keep_child_output(bool keep) {
@@ -335,6 +355,7 @@ void dos_reset_child_output() {
 }
 
 void child_output(std::string_view bytes) {
+    keep_tail(run_output, bytes, CHILD_END_OUTPUT_LIMIT);
     if (keep_output) {
         keep_tail(kept_output, bytes);
         return;
@@ -350,5 +371,18 @@ void child_output_write_at_end(bool fatal) {
 }
 
 void child_group_kill() {
-    if (running_group > 0) kill(-running_group, SIGTERM);
+    if (running_group <= 0) return;
+    const pid_t group = running_group;
+    running_group = 0;
+    kill(-group, SIGTERM);
+    // A child that ignores SIGTERM must not outlive the program. The leader is
+    // ours to reap; the rest of its group is gone once kill finds no member.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CHILD_KILL_GRACE_MS);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status;
+        waitpid(group, &status, WNOHANG);
+        if (kill(-group, 0) != 0 && errno == ESRCH) return;
+        usleep(5 * 1000);
+    }
+    kill(-group, SIGKILL);
 }

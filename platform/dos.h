@@ -24,13 +24,14 @@ std::string dos_current_directory();
 [[noreturn]] void platform_exit(int status);
 
 // Ends the program after SIGINT, SIGTERM, SIGHUP or Ctrl+C: ends the running
-// child's process group, restores the terminal, writes nothing.
+// child's process group (SIGTERM, then SIGKILL to what is left after a short
+// grace), restores the terminal, writes nothing.
 [[noreturn]] void platform_terminate(int signal_number);
 
 // Sequential files, relative to the working directory. Every failure is the
-// fatal error with the DOS message that fits ("File not found", "Path not
-// found", "Permission denied", "Path/File access error", "Disk full",
-// "Disk not ready", "Device I/O error").
+// fatal error with the file, its folder and the DOS message that fits ("File
+// not found", "Path not found", "Permission denied", "Path/File access error",
+// "Disk full", "Disk not ready", "Device I/O error"), as dos_file_error says it.
 enum class FileMode { INPUT, OUTPUT, APPEND };
 int dos_open(std::string_view name, FileMode mode);  // a file number > 0
 bool dos_eof(int file);
@@ -44,17 +45,43 @@ void dos_close(int file);
 // The DOS message for an errno value.
 const char* dos_error_message(int errno_value);
 
+// "HALFLIFE.REG in /home/u/game: File not found": the file's own name, its
+// folder (the working directory for a bare name, named even after it was
+// removed) and the DOS message for errno_value.
+std::string dos_file_error(std::string_view name, int errno_value);
+
+// Replaces the file `name` with `bytes` as a whole and never ends the program:
+// the bytes go to a new file beside it, reach the disk and are renamed over the
+// name, so a link of that name is replaced, never written through, and the old
+// file stays as it was on any failure. A read-only file is refused as when it is
+// opened for output. Returns 0, or the errno of the failure for dos_file_error.
+int dos_replace_file(std::string_view name, std::string_view bytes);
+
 // Splits a command line as COMMAND.COM does: blanks separate words, double
 // quotes group and are removed, backslashes are literal.
 std::vector<std::string> dos_split_command_line(std::string_view command_line);
+
+// How a child command ended, and the last part of what it printed (at most
+// CHILD_END_OUTPUT_LIMIT bytes), whether that was teletyped or kept.
+struct ChildEnd {
+    enum How { EXITED, SIGNALLED, NOT_STARTED };
+    How how = EXITED;
+    int code = 0;  // the exit status, or the signal that ended it
+    std::string output;
+};
+constexpr size_t CHILD_END_OUTPUT_LIMIT = 4096;
+
+// Whether the child ended well: it ran and exited with status 0.
+bool child_succeeded(const ChildEnd& end);
 
 // Runs a child command and waits until the child itself has exited. The first
 // word `regedit` is the registry editor named by LUMVEX_REGEDIT, else our own
 // regedit beside the executable or in its libexec/lumvex folder. Output is
 // teletyped into video memory, or kept (its last 16 KB) once
 // dos_keep_child_output(true) was called. A program that cannot be found is
-// reported the way COMMAND.COM does, as its output, and the call returns.
-void dos_run_command(std::string_view command_line);
+// reported the way COMMAND.COM does, as its output, and the call returns with
+// NOT_STARTED.
+ChildEnd dos_run_command(std::string_view command_line);
 
 // From now on child output is kept and written to standard error at the end
 // instead of being teletyped over the screen.

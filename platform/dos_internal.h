@@ -14,8 +14,10 @@ void child_output(std::string_view bytes);
 // and for a fatal error also what was teletyped while nothing was kept.
 void child_output_write_at_end(bool fatal);
 
-// Ends the running child's process group (SIGTERM); nothing when none runs.
+// Ends the running child's process group: SIGTERM, and SIGKILL to whatever of
+// it is still there after CHILD_KILL_GRACE_MS; nothing when none runs.
 void child_group_kill();
+constexpr int CHILD_KILL_GRACE_MS = 500;
 
 // The program a command word names, or "" when there is none. `exe_dir` is
 // the running executable's folder, where our own registry editor lives.

@@ -122,6 +122,31 @@ TEST_F(ChildCommand, OutputIsTeletypedAtTheCursorUntilKept) {
     EXPECT_EQ(dos_kept_child_output(), "first\r\nsecond\n");
 }
 
+TEST_F(ChildCommand, EndSaysHowItEndedWithOnlyThisRunsOutput) {
+    struct Case { const char* name; std::string command; ChildEnd::How how; int code; std::string output; };
+    const Case cases[] = {
+        {"success", script("ok", "echo fine"), ChildEnd::EXITED, 0, "fine\n"},
+        {"exit status", script("fails", "echo 'a Wine server is running' >&2; exit 3"), ChildEnd::EXITED, 3,
+         "a Wine server is running\n"},
+        {"signal", script("killed", "echo going; kill -KILL $$"), ChildEnd::SIGNALLED, SIGKILL, "going\n"},
+        {"not found", folder / "absent", ChildEnd::NOT_STARTED, 0, "Bad command or file name\r\n"},
+    };
+    for (bool kept : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (kept ? ", kept" : ", teletyped"));
+            dos_keep_child_output(kept);
+            const ChildEnd end = dos_run_command(c.command);
+            EXPECT_EQ(end.how, c.how);
+            EXPECT_EQ(end.code, c.code);
+            EXPECT_EQ(end.output, c.output);
+            EXPECT_EQ(child_succeeded(end), c.how == ChildEnd::EXITED && c.code == 0);
+        }
+    }
+    const ChildEnd flood = dos_run_command(script("flood", "head -c 100000 /dev/zero | tr '\\000' x; echo end"));
+    EXPECT_EQ(flood.output.size(), CHILD_END_OUTPUT_LIMIT) << "only the last part";
+    EXPECT_EQ(flood.output.substr(flood.output.size() - 5), "xend\n");
+}
+
 TEST_F(ChildCommand, MissingProgramIsReportedAndTheCallerGoesOn) {
     const std::string not_executable = folder.write("plain", "#!/bin/sh\necho no\n", 0644);
     const std::string not_found = "Bad command or file name\r\n";
@@ -295,9 +320,6 @@ bool process_gone(pid_t pid) {
 }
 
 TEST_F(ChildCommand, TerminationEndsTheChildsWholeGroupSilently) {
-    const std::string pids = folder / "pids";
-    const std::string child =
-        script("child", "sleep 30 &\necho $$ $! > " + pids + ".new\nmv " + pids + ".new " + pids + "\nwait");
     class SignalledBackend : public ScriptedBackend {
     public:
         explicit SignalledBackend(std::string file) : pid_file(std::move(file)) {}
@@ -308,20 +330,29 @@ TEST_F(ChildCommand, TerminationEndsTheChildsWholeGroupSilently) {
         void restore() override { write(STDERR_FILENO, "[restored]", 10); }
         std::string pid_file;
     };
-    EXPECT_EXIT(
-        {
-            SignalledBackend signalled(pids);
-            dos_run_command(child);
-        },
-        testing::ExitedWithCode(128 + SIGTERM), "^\\[restored\\]$");
-    std::ifstream in(pids);
-    pid_t shell = 0, sleeper = 0;
-    in >> shell >> sleeper;
-    ASSERT_GT(shell, 0);
-    ASSERT_GT(sleeper, 0);
-    EXPECT_TRUE(process_gone(shell));
-    EXPECT_TRUE(process_gone(sleeper));
-    kill(sleeper, SIGKILL);
+    // A child that ignores SIGTERM (its background job inherits that) gets SIGKILL after the grace.
+    for (const char* start : {"", "trap '' TERM\n"}) {
+        SCOPED_TRACE(*start ? "ignoring SIGTERM" : "plain");
+        const std::string pids = folder / "pids";
+        unlink(pids.c_str());
+        const std::string child = script("child", std::string(start) + "sleep 30 &\necho $$ $! > " + pids +
+                                                      ".new\nmv " + pids + ".new " + pids + "\nwait\nwait");
+        EXPECT_EXIT(
+            {
+                SignalledBackend signalled(pids);
+                dos_run_command(child);
+            },
+            testing::ExitedWithCode(128 + SIGTERM), "^\\[restored\\]$");
+        std::ifstream in(pids);
+        pid_t shell = 0, sleeper = 0;
+        in >> shell >> sleeper;
+        ASSERT_GT(shell, 0);
+        ASSERT_GT(sleeper, 0);
+        EXPECT_TRUE(process_gone(shell));
+        EXPECT_TRUE(process_gone(sleeper));
+        kill(sleeper, SIGKILL);
+        kill(shell, SIGKILL);
+    }
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 // before it writes.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <functional>
 #include <vector>
@@ -74,7 +77,13 @@ void PrintTo(const OpenFailure& c, std::ostream* out) { *out << c.name; }
 
 class DosOpenFailure : public testing::TestWithParam<OpenFailure> {};
 
-TEST_P(DosOpenFailure, EndsWithTheFittingMessage) {
+// "NAME in FOLDER: " as the messages begin, from the path's own parts.
+std::string named(const std::string& path) {
+    const std::filesystem::path p(path);
+    return p.filename().string() + " in " + p.parent_path().string() + ": ";
+}
+
+TEST_P(DosOpenFailure, EndsWithTheFileItsFolderAndTheFittingMessage) {
     const OpenFailure& c = GetParam();
     TempFolder folder;
     chmod(folder.path().c_str(), 0755);
@@ -85,7 +94,21 @@ TEST_P(DosOpenFailure, EndsWithTheFittingMessage) {
             if (c.as_ordinary_user) become_ordinary_user();
             dos_open(name, c.mode);
         },
-        testing::ExitedWithCode(1), std::string("^\\[restored\\]") + c.message + "\n$");
+        testing::ExitedWithCode(1), "^\\[restored\\]" + named(name) + c.message + "\n$");
+}
+
+TEST(DosFiles, BareNameInARemovedWorkingFolderIsPathNotFound) {
+    TempFolder folder;
+    const std::string game = folder / "game";
+    for (FileMode mode : {FileMode::OUTPUT, FileMode::INPUT}) {
+        EXPECT_EXIT(
+            {
+                mkdir(game.c_str(), 0755);
+                if (chdir(game.c_str()) != 0 || rmdir(game.c_str()) != 0) _exit(99);
+                dos_open("HALFLIFE.REG", mode);
+            },
+            testing::ExitedWithCode(1), "^HALFLIFE.REG in " + game + ": Path not found\n$");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, DosOpenFailure, testing::ValuesIn(OPEN_FAILURES));
@@ -97,7 +120,107 @@ TEST(DosFiles, FullDiskIsReportedOnWrite) {
             const int file = dos_open("/dev/full", FileMode::OUTPUT);
             dos_write(file, "data\r\n");
         },
-        testing::ExitedWithCode(1), "^Disk full\n$");
+        testing::ExitedWithCode(1), "^full in /dev: Disk full\n$");
+}
+
+std::vector<std::string> folder_names(const std::string& path) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(DosReplaceFile, ReplacesLinksAndKeepsTheMode) {
+    TempFolder folder;
+    const std::string target = folder.write("user.reg", "registry\n", 0600);
+    const std::string name = folder / "HALFLIFE.REG";
+    struct Case { const char* name; std::function<void()> make; mode_t mode; };
+    const Case cases[] = {
+        {"symbolic link", [&] { symlink(target.c_str(), name.c_str()); }, 0644},
+        {"hard link", [&] { link(target.c_str(), name.c_str()); }, 0600},
+        {"plain file", [&] { folder.write("HALFLIFE.REG", "old", 0640); }, 0640},
+        {"no file", [] {}, 0644},
+    };
+    const mode_t old_mask = umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        EXPECT_EQ(dos_replace_file(name, "five\r\nlines\r\n"), 0);
+        struct stat info;
+        ASSERT_EQ(lstat(name.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, c.mode);
+        EXPECT_EQ(folder.read("HALFLIFE.REG"), "five\r\nlines\r\n");
+        EXPECT_EQ(folder.read("user.reg"), "registry\n") << "never written through";
+        EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{"HALFLIFE.REG", "user.reg"}));
+        unlink(name.c_str());
+    }
+    umask(old_mask);
+}
+
+struct ReplaceFailure {
+    const char* name;
+    std::function<void(const TempFolder&)> setup;  // before: what stands there
+    std::function<void()> in_child;               // the writer's rights and limits
+    const char* message;
+};
+
+void no_setup(const TempFolder&) {}
+void file_size_limit() {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{4, RLIM_INFINITY};  // raised again before the child reports
+    setrlimit(RLIMIT_FSIZE, &small);
+}
+
+void raise_file_size_limit() {
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+}
+
+const ReplaceFailure REPLACE_FAILURES[] = {
+    {"read-only folder", [](const TempFolder& t) { chmod(t.path().c_str(), 0555); }, become_ordinary_user,
+     "Permission denied"},
+    {"read-only file", [](const TempFolder& t) { t.write("HALFLIFE.REG", "old", 0444); }, become_ordinary_user,
+     "Permission denied"},
+    {"a folder in its place", [](const TempFolder& t) { mkdir((t / "HALFLIFE.REG").c_str(), 0755); }, [] {},
+     "Path/File access error"},
+    {"file size limit", no_setup, file_size_limit, "Disk full"},
+};
+
+TEST(DosReplaceFile, FailureLeavesWhatWasThereAndNothingBeside) {
+    for (const ReplaceFailure& c : REPLACE_FAILURES) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        chmod(folder.path().c_str(), 0755);
+        c.setup(folder);
+        const std::vector<std::string> before = folder_names(folder.path());
+        EXPECT_EXIT(
+            {
+                c.in_child();
+                const int error = dos_replace_file(folder / "HALFLIFE.REG", "five\r\nlines\r\n");
+                raise_file_size_limit();
+                const std::string said = dos_file_error("HALFLIFE.REG", error);
+                write(STDERR_FILENO, said.data(), said.size());
+                _exit(error == 0);
+            },
+            testing::ExitedWithCode(0), "^HALFLIFE.REG in [^:]*: " + std::string(c.message) + "$");
+        EXPECT_EQ(folder_names(folder.path()), before) << "nothing new left beside it";
+        chmod(folder.path().c_str(), 0755);
+    }
+}
+
+TEST(DosReplaceFile, RemovedWorkingFolderIsPathNotFound) {
+    TempFolder folder;
+    const std::string game = folder / "game";
+    EXPECT_EXIT(
+        {
+            mkdir(game.c_str(), 0755);
+            if (chdir(game.c_str()) != 0 || rmdir(game.c_str()) != 0) _exit(99);
+            const std::string said = dos_file_error("HALFLIFE.REG", dos_replace_file("HALFLIFE.REG", "x"));
+            write(STDERR_FILENO, said.data(), said.size());
+            _exit(0);
+        },
+        testing::ExitedWithCode(0), "^HALFLIFE.REG in " + game + ": Path not found$");
 }
 
 TEST(DosFiles, MisusedFileNumbersAreFatalNotCrashes) {
@@ -177,7 +300,7 @@ TEST(DosFiles, ManyFilesOpenAtOnceEndWithAMessage) {
         {
             for (int i = 0; i < 1000; ++i) dos_open(path, FileMode::INPUT);
         },
-        testing::ExitedWithCode(1), "^Too many files\n$");
+        testing::ExitedWithCode(1), "^f in " + folder.path() + ": Too many files\n$");
 }
 
 TEST(DosServices, CommandTailJoinsArgumentsWithSingleBlanks) {
