@@ -1,6 +1,8 @@
 // Start-up and program flow: one pass through start, profile, dialog and end.
 #include "app/app.h"
 
+#include <cstdio>
+
 #include "app/main_dialog.h"
 #include "app/profile.h"
 #include "mouse/mouse.h"
@@ -11,6 +13,19 @@
 std::string command_tail;
 std::string start_directory;
 
+namespace {
+constexpr const char* USAGE =
+    "usage: lumvex [ARGUMENT...]\n"
+    "Sets brightness and gamma of Half-Life (OEM) in a full-screen dialog: the values are\n"
+    "exported from the registry into HALFLIFE.REG in the current folder, and Go writes\n"
+    "that file and imports it.\n"
+    "With any argument (other than --help or --version alone) Help and About are appended\n"
+    "to Corvane.ERR in the start-up folder instead of being shown.\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "The registry editor is LUMVEX_REGEDIT, else our own regedit (see lumvex(1)).\n";
+}  // namespace
+
 std::string command_tail_from(std::string_view tail) {
     const size_t first = tail.find_first_not_of(' ');
     std::string kept(first == std::string_view::npos ? std::string_view{} : tail.substr(first));
@@ -18,6 +33,19 @@ std::string command_tail_from(std::string_view tail) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     return kept;
+}
+
+int app_answer_first_command(int argc, char** argv) {
+    if (argc != 2) return -1;
+    const std::string_view argument = argv[1];
+    if (argument == "--version") {
+        std::fputs("lumvex " LUMVEX_VERSION "\n", stdout);
+    } else if (argument == "--help") {
+        std::fputs(USAGE, stdout);
+    } else {
+        return -1;
+    }
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
 void app_start() {

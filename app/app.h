@@ -1,7 +1,8 @@
 // Program-wide state and the entry: the two value slots, the command tail,
 // the start-up directory; app_main runs start-up, the dialog and the end.
-// A slot always holds exactly five bytes; every file or child-command failure
-// ends the program through the platform's fatal error, never a return code.
+// A slot always holds exactly five bytes. A failed export or import and a
+// HALFLIFE.REG that cannot be written are shown in the dialog (failure_box);
+// every other file failure ends the program through the platform's fatal error.
 #pragma once
 
 #include <string>
@@ -28,5 +29,11 @@ std::string command_tail_from(std::string_view tail);
 // Steps 1 to 8 of the start: tables, bare screen, tail, directory, profile,
 // mouse and toolkit; the dialog can run afterwards.
 void app_start();
+
+// `lumvex --help` or `lumvex --version` (that one argument alone): the usage
+// or the version on standard output before any terminal, export or file is
+// touched; the exit status (0, or 1 when standard output could not take it).
+// -1 for any other arguments: they are the command tail of log mode.
+int app_answer_first_command(int argc, char** argv);
 
 [[noreturn]] void app_main();

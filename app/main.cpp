@@ -2,6 +2,7 @@
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
+    if (const int status = app_answer_first_command(argc, argv); status >= 0) return status;
     platform_start_terminal(argc, argv);
     app_main();
 }

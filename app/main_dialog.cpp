@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/failure_box.h"
 #include "app/message_box.h"
 #include "app/profile.h"
 #include "controls/button.h"
@@ -241,6 +242,7 @@ void main_dialog_run() {
     DialogState dialog;
     dialog_open();
     help_area_refresh(dialog);
+    failure_box_show_pending();  // a failed export, before the first wait
     while (!dialog.quit_requested) {
         event_loop(dialog.current_button, dialog.current_edit_field);
         if (dialog_handle(dialog, event_inquire(0))) help_rule(dialog);

@@ -1,6 +1,9 @@
 // The profile writer: the two edit-field texts into the slots, HALFLIFE.REG
-// written as five CR LF lines, and the registry editor's import of it.
+// written as five CR LF lines, and the registry editor's import of it. A file
+// that cannot be written or an import that fails is shown in the failure box
+// and the dialog goes on.
 #include "app/app.h"
+#include "app/failure_box.h"
 #include "app/main_dialog.h"
 #include "app/profile.h"
 #include "controls/edit_field.h"
@@ -47,10 +50,13 @@ std::string profile_file_text(std::string_view brightness, std::string_view gamm
 }
 
 void profile_write() {
-    const int file = dos_open(PROFILE_FILE, FileMode::OUTPUT);
-    dos_write(file, profile_file_text(value_slot_read(brightness_slot), value_slot_read(gamma_slot)));
-    dos_close(file);
-    dos_run_command("regedit " + std::string(PROFILE_FILE));
+    const std::string text = profile_file_text(value_slot_read(brightness_slot), value_slot_read(gamma_slot));
+    if (const int error = dos_replace_file(PROFILE_FILE, text)) {
+        failure_box({std::string(NOT_SAVED_TEXT), dos_file_error(PROFILE_FILE, error)}, "");
+        return;
+    }
+    const ChildEnd end = dos_run_command("regedit " + std::string(PROFILE_FILE));
+    if (!child_succeeded(end)) failure_box({std::string(NOT_SAVED_TEXT), child_end_line(end)}, end.output);
 }
 
 void profile_apply() {

@@ -51,6 +51,9 @@ protected:
         setenv("FAKE_REGEDIT_LOG", (directory + "/regedit.log").c_str(), 1);
         unsetenv("FAKE_REGEDIT_EXPORT");
         unsetenv("FAKE_REGEDIT_SAY");
+        for (const char* setting : {"FAKE_REGEDIT_IMPORT_STATUS", "FAKE_REGEDIT_EXPORT_STATUS", "FAKE_REGEDIT_IMPORT_SAY",
+                                    "FAKE_REGEDIT_EXPORT_SAY", "FAKE_REGEDIT_IMPORT_SIGNAL", "FAKE_REGEDIT_EXPORT_SIGNAL"})
+            unsetenv(setting);
         restart();
     }
 

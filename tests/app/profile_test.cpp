@@ -256,10 +256,18 @@ TEST_F(WriterTest, WritesTheSlotsAndImports) {
     EXPECT_EQ(imported(1), expected);
 }
 
-TEST_F(WriterTest, UnwritableFileIsFatalAndNotImported) {
+TEST_F(WriterTest, UnwritableFileIsShownAndNotImported) {
     std::filesystem::create_directory("HALFLIFE.REG");
-    EXPECT_EXIT(profile_write(), ::testing::ExitedWithCode(1), "Path/File access error|Permission denied");
+    EXPECT_THROW(profile_write(), ScriptExhausted) << "the box waits for its OK";
+    std::string screen;
+    for (int row = 1; row <= SCREEN_ROWS; ++row) screen += ScriptedBackend::row_text(row) + "\n";
+    EXPECT_NE(screen.find("The values were not saved."), std::string::npos) << screen;
+    EXPECT_NE(screen.find("HALFLIFE.REG in " + directory + ": Path/File access error"), std::string::npos) << screen;
     EXPECT_TRUE(regedit_calls().empty());
+    restart();
+    machine->key(13);
+    profile_write();  // OK, and the program goes on
+    EXPECT_TRUE(std::filesystem::is_directory("HALFLIFE.REG"));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ Terminal(argv, rows=25, cols=80, env=None, cwd=None)
                    waits for the end; returns the exit code, or -N after signal N
   .close()         kills the program if it still runs (also on leaving a with block)
 
-run_without_terminal(argv, env=None) -> subprocess.CompletedProcess
+run_without_terminal(argv, env=None, cwd=None) -> subprocess.CompletedProcess
     Runs argv with no controlling terminal (new session, stdin from /dev/null, output
     captured), for start-up failures.
 
@@ -347,6 +347,6 @@ class Terminal:
             self.fd = None
 
 
-def run_without_terminal(argv, env=None, timeout=10):
-    return subprocess.run(argv, env=_environment(env), stdin=subprocess.DEVNULL,
+def run_without_terminal(argv, env=None, timeout=10, cwd=None):
+    return subprocess.run(argv, env=_environment(env), stdin=subprocess.DEVNULL, cwd=cwd,
                           capture_output=True, start_new_session=True, timeout=timeout)

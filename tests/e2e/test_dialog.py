@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 
-from harness import KEYS, LUMVEX_BIN, REGEDIT_BIN, Terminal
+from harness import KEYS, LUMVEX_BIN, REGEDIT_BIN, Terminal, run_without_terminal
 
 
 
@@ -28,6 +28,9 @@ KEY = "HKEY_CURRENT_USER\\Software\\Valve\\Half-Life\\Player Profiles\\Player\\C
 TITLE = "Lumvex For OEM HalfLife"
 RESTORED = [b"\x1b[?1006l", b"\x1b[?1000l", b"\x1b[?1049l", b"\x1b[?25h"]
 FIVE_LINES = "REGEDIT4\r\n\r\n[" + KEY + "]\r\n\"brightness\"=\"%s\"\r\n\"gamma\"=\"%s\"\r\n"
+
+NOT_SAVED = "The values were not saved."
+NOT_READ = "The values could not be read from the registry."
 
 BUTTON_ROW = 24
 BUTTONS = {"Go": 3, "Exit": 23, "Help": 39, "About": 56}  # first column of each
@@ -260,23 +263,212 @@ class Dialog(unittest.TestCase):
         self.assertIn(b"regedit says hello", t.output[t.output.rindex(b"\x1b[?1049l"):])
 
     def test_failing_noisy_import_leaves_the_dialog_intact(self):
-        t = self.started(FAKE_REGEDIT_IMPORT_SAY="import failed %s\n" % ("#" * 60),
+        t = self.started(FAKE_REGEDIT_IMPORT_SAY="import failed %s\n" % ("#" * 50),
                          FAKE_REGEDIT_IMPORT_TIMES="20000", FAKE_REGEDIT_IMPORT_STATUS="3")
         self.settle(t)
         before = cells(t)
         t.send(KEYS["ENTER"])
         self.wait_calls(t, 2)
+        t.wait_for(NOT_SAVED)
+        self.assertEqual(t.text().count("import failed " + "#" * 50), 12, "the last lines that fit")
+        t.send(KEYS["ENTER"])
+        t.wait_for(lambda t: NOT_SAVED not in t.text())
         self.settle(t)
         after = cells(t)
         for row in list(range(1, 18)) + [23, 24, 25]:
             self.assertEqual(after[row - 1], before[row - 1], "row %d" % row)
         t.send(KEYS["ENTER"])  # the dialog still answers: a second import
+        t.wait_for(NOT_SAVED)
+        t.send(KEYS["ENTER"])
         self.wait_calls(t, 3)
         t.send(KEYS["TAB"] + KEYS["ENTER"])
         self.assert_ended(t)
         kept = t.output[t.output.rindex(b"\x1b[?1049l"):]
         self.assertIn(b"import failed", kept)
         self.assertLess(len(kept), 20000, "only the last part of the children's output is kept")
+
+    # Failures shown in the dialog -------------------------------------------
+
+    def box_rows(self, t):
+        """The lines of the failure box's interior, blanks at both ends removed."""
+        rows = []
+        for row in range(1, 26):
+            text = t.row_text(row)
+            if text[2] == "│" and text[76] == "│":  # the frame in columns 3 and 77
+                rows.append(text[3:76].strip())
+        return [row for row in rows if row and not row.startswith("< OK >")]
+
+    def fresh(self):
+        """A new temporary folder, for the next case of a table."""
+        self.tearDown()
+        self.setUp()
+
+    def own_editor(self):
+        """A copy of the stand-in editor that a test can take away."""
+        editor = os.path.join(self.dir, "editor.py")
+        shutil.copy(FAKE_REGEDIT, editor)
+        return editor
+
+    def test_failed_import_is_shown_and_the_dialog_given_back(self):
+        wine = ("regedit: a Wine server is running for the prefix /home/u/.wine; it would overwrite the "
+                "change when it ends; nothing was imported\n")
+        cases = [
+            ("cannot start", {}, ["The registry editor could not be started:", "Bad command or file name"]),
+            ("exit status", {"FAKE_REGEDIT_IMPORT_SAY": "Ærger: " + wine, "FAKE_REGEDIT_IMPORT_STATUS": "1"},
+             ["The registry editor ended with status 1:",
+              "Ærger: regedit: a Wine server is running for the prefix /home/u/.wine;",
+              "it would overwrite the change when it ends; nothing was imported"]),
+            ("signal, in log mode", {"FAKE_REGEDIT_IMPORT_SAY": "importing|\n", "FAKE_REGEDIT_IMPORT_SIGNAL": "9"},
+             ["The registry editor was ended by signal 9 (SIGKILL):", "importing│"]),
+        ]
+        for name, env, shown in cases:
+            with self.subTest(name):
+                self.fresh()
+                editor = self.own_editor()
+                t = self.started(args=["x"] if "log" in name else [], LUMVEX_REGEDIT=editor, **env)
+                if name == "cannot start":
+                    os.remove(editor)
+                t.send(KEYS["SHIFT_TAB"] + KEYS["SHIFT_TAB"] + b"7")
+                t.wait_for(lambda t: t.row_text(9)[41:51] == " 17       ")
+                self.settle(t)
+                before, cursor = cells(t), t.cursor()
+                t.send(KEYS["ENTER"])
+                t.wait_for(NOT_SAVED)
+                self.settle(t)
+                self.assertEqual(self.box_rows(t), [NOT_SAVED] + shown)
+                t.send(KEYS["ENTER"])
+                t.wait_for(lambda t: NOT_SAVED not in t.text())
+                self.settle(t)
+                self.assertEqual(cells(t), before, "the dialog as it was, field as typed")
+                self.assertEqual(t.cursor(), cursor)
+                t.send(KEYS["TAB"] + KEYS["TAB"] + SPACE)
+                self.assert_ended(t)
+                t.close()
+
+    def in_game_folder(self):
+        """A working folder of its own, apart from the stand-in's log and export."""
+        game = os.path.join(self.dir, "game")
+        os.mkdir(game)
+        return game
+
+    def test_halflife_reg_that_cannot_be_written_is_shown(self):
+        as_root = os.geteuid() == 0
+        cases = [
+            ("permission", lambda game: os.chmod(game, 0o555), "Permission denied"),
+            ("a folder in its place", lambda game: (os.remove(os.path.join(game, "HALFLIFE.REG")),
+                                                    os.mkdir(os.path.join(game, "HALFLIFE.REG"))),
+             "Path/File access error"),
+            ("folder removed", shutil.rmtree, "Path not found"),
+            ("disk full", None, "Disk full"),
+        ]
+        for name, cause, message in cases:
+            with self.subTest(name):
+                self.fresh()
+                game = self.in_game_folder()
+                argv = [LUMVEX_BIN]
+                if name == "permission" and as_root:
+                    # Root writes anywhere: the program runs as nobody in a folder nobody owns.
+                    for path in (self.dir, game):
+                        os.chown(path, 65534, 65534)
+                    argv = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + argv
+                if name == "disk full":
+                    argv = small_disk(game, argv)
+                    if argv is None:
+                        self.skipTest("no mount namespace for a small tmpfs here")
+                environment = {"LUMVEX_REGEDIT": FAKE_REGEDIT, "FAKE_REGEDIT_LOG": self.log,
+                               "FAKE_REGEDIT_EXPORT": self.export}
+                t = Terminal(argv, env=environment, cwd=game)
+                self.addCleanup(t.close)
+                t.wait_for(TITLE)
+                t.wait_for(lambda t: t.cursor() == (BUTTON_ROW, 4, True))
+                if cause:
+                    cause(game)
+                t.send(KEYS["SHIFT_TAB"] + b"5")
+                t.wait_for(lambda t: t.row_text(12)[41:51] == " .85      ")
+                self.settle(t)
+                before = cells(t)
+                t.send(KEYS["ENTER"])
+                t.wait_for(NOT_SAVED)
+                self.settle(t)
+                self.assertEqual(self.box_rows(t), [NOT_SAVED, "HALFLIFE.REG in %s: %s" % (game, message)])
+                self.assertEqual(len(self.calls()), 1, "no import runs")
+                t.send(KEYS["ENTER"])
+                t.wait_for(lambda t: NOT_SAVED not in t.text())
+                self.settle(t)
+                self.assertEqual(cells(t), before, "the dialog goes on with the typed values")
+                if name == "a folder in its place":
+                    os.rmdir(os.path.join(game, "HALFLIFE.REG"))
+                    t.send(KEYS["ENTER"])
+                    self.wait_calls(t, 2)
+                    self.assertEqual(self.imported(1), FIVE_LINES % ("1", ".85"))
+                t.close()
+
+    def test_halflife_reg_link_is_replaced_not_written_through(self):
+        for kind in ("symbolic", "hard"):
+            with self.subTest(kind):
+                self.fresh()
+                other = os.path.join(self.dir, "user.reg")
+                mine = FIVE_LINES.encode() % (b"2.000000", b"3.000000")  # Go writes "2" and "3"
+                with open(other, "wb") as f:
+                    f.write(mine)
+                name = os.path.join(self.dir, "HALFLIFE.REG")
+                (os.symlink if kind == "symbolic" else os.link)(other, name)
+                t = self.started(export=False)
+                self.assertEqual(t.row_text(9)[41:51], " 2        ", "read through the link")
+                t.send(KEYS["ENTER"])
+                self.wait_calls(t, 2)
+                with open(other, "rb") as f:
+                    self.assertEqual(f.read(), mine, "never written through")
+                self.assertFalse(os.path.islink(name))
+                with open(name, "rb") as f:
+                    self.assertEqual(f.read(), FIVE_LINES.encode() % (b"2", b"3"))
+                self.assertNotEqual(os.stat(name).st_ino, os.stat(other).st_ino)
+                self.assertEqual(sorted(os.listdir(self.dir)),
+                                 ["HALFLIFE.REG", "export.reg", "regedit.log", "regedit.log.import.1", "user.reg"])
+                t.close()
+
+    def test_failed_export_is_shown_before_the_first_wait(self):
+        old = FIVE_LINES % ("1.5", "2")
+        cases = [
+            ("first start with our regedit", None, {},
+             ["The fields are empty.", "The registry editor ended with status 1:"], "does not exist in"),
+            ("status, an older file", old, {"FAKE_REGEDIT_EXPORT_SAY": "cannot reach the registry\n",
+                                            "FAKE_REGEDIT_EXPORT_STATUS": "2"},
+             ["The fields come from an older HALFLIFE.REG.", "The registry editor ended with status 2:",
+              "cannot reach the registry"], None),
+            ("signal", old, {"FAKE_REGEDIT_EXPORT_SIGNAL": "15"},
+             ["The fields come from an older HALFLIFE.REG.",
+              "The registry editor was ended by signal 15 (SIGTERM)."], None),
+            ("cannot start", old, {"LUMVEX_REGEDIT": os.path.join(self.dir, "absent")},
+             ["The fields come from an older HALFLIFE.REG.", "The registry editor could not be started:",
+              "Bad command or file name"], None),
+        ]
+        for name, earlier, env, shown, part in cases:
+            with self.subTest(name):
+                self.fresh()
+                if earlier is None:
+                    registry = os.path.join(self.dir, "user.reg")
+                    env = {"LUMVEX_REGEDIT": REGEDIT_BIN, "LUMVEX_REGISTRY": registry}
+                else:
+                    with open(os.path.join(self.dir, "HALFLIFE.REG"), "wb") as f:
+                        f.write(earlier.encode())
+                t = self.start(export=False, **env)
+                t.wait_for(NOT_READ)
+                self.settle(t)
+                rows = self.box_rows(t)
+                if part:
+                    self.assertIn(part, " ".join(rows[len(shown) + 1:]))
+                    self.assertIn(registry, " ".join(rows[len(shown) + 1:]), "names the registry in use")
+                    rows = rows[:len(shown) + 1]
+                self.assertEqual(rows, [NOT_READ] + shown)
+                t.send(KEYS["ENTER"])
+                t.wait_for(lambda t: NOT_READ not in t.text())
+                t.wait_for(lambda t: t.cursor() == (BUTTON_ROW, 4, True))
+                fields = (t.row_text(9)[41:51], t.row_text(12)[41:51])
+                self.assertEqual(fields, (" " * 10,) * 2 if earlier is None else (" 1.5      ", " 2        "))
+                t.send(SPACE)
+                self.assert_ended(t)
+                t.close()
 
     # Mouse ----------------------------------------------------------------
 
@@ -420,13 +612,38 @@ class Dialog(unittest.TestCase):
         t = self.start(export=False)
         self.assertEqual(t.wait_exit(), 1)
         self.assertEqual(self.calls(), [["/e", "HALFLIFE.REG", KEY]])
-        self.assertIn(b"File not found", t.output[t.output.rindex(b"\x1b[?1049l"):])
+        self.assertIn(b"HALFLIFE.REG in " + os.path.realpath(self.dir).encode() + b": File not found",
+                      t.output[t.output.rindex(b"\x1b[?1049l"):])
         self.assertNotIn(TITLE.encode(), t.output)
+
+    def test_help_and_version_answer_without_a_terminal(self):
+        for argument, start in (("--help", b"usage: lumvex"), ("--version", b"lumvex 1.")):
+            with self.subTest(argument):
+                done = run_without_terminal([LUMVEX_BIN, argument], env={"LUMVEX_REGEDIT": FAKE_REGEDIT,
+                                                                         "FAKE_REGEDIT_LOG": self.log},
+                                            cwd=self.dir)
+                self.assertEqual(done.returncode, 0)
+                self.assertTrue(done.stdout.startswith(start), done.stdout)
+                self.assertEqual(done.stderr, b"")
+                self.assertEqual(os.listdir(self.dir), ["export.reg"], "no export, no file written")
+        t = self.started(args=["-h"])  # any other argument is log mode
+        t.send(KEYS["F1"])
+        t.wait_for(lambda t: os.path.exists(os.path.join(self.dir, "Corvane.ERR")))
 
     def test_signal_restores_the_terminal(self):
         t = self.started()
         t.signal(signal.SIGTERM)
         self.assert_ended(t, 128 + signal.SIGTERM)
+
+
+def small_disk(folder, argv):
+    """argv run with a tmpfs of one page mounted on `folder`, in a mount namespace of
+    its own: the export fills it, so no new file fits beside it. None where no mount
+    namespace can be had."""
+    unshare = ["unshare", "--mount"] + ([] if os.geteuid() == 0 else ["--user", "--map-root-user"])
+    mount = 'mount -t tmpfs -o size=4k tmpfs "$0" && cd "$0" && exec "$@"'
+    probe = subprocess.run(unshare + ["sh", "-c", mount, folder, "true"], capture_output=True)
+    return unshare + ["sh", "-c", mount, folder] + argv if probe.returncode == 0 else None
 
 
 def current_umask():
