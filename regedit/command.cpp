@@ -68,9 +68,9 @@ int export_key(const std::string& file, const std::string& key_text) {
         say(error + "; nothing was exported");
         return 1;
     }
-    RegistryPlace place = registry_place();
+    RegistryPlace place;
     std::string target;
-    if (!registry_file_target(place.path, target, error)) {
+    if (!registry_place(place, error) || !registry_file_target(place.path, target, error)) {
         say(error + "; nothing was exported");
         return 1;
     }
@@ -121,7 +121,8 @@ int import_files(const std::vector<std::string>& files) {
         all.insert(all.end(), ops.begin(), ops.end());
     }
     std::string error;
-    if (!import_into_registry(registry_place(), all, error)) {
+    RegistryPlace place;
+    if (!registry_place(place, error) || !import_into_registry(place, all, error)) {
         say(error + "; nothing was imported");
         return 1;
     }

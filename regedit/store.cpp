@@ -285,16 +285,38 @@ std::string folder_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
-RegistryPlace registry_place() {
+bool registry_place(RegistryPlace& place, std::string& error) {
+    place = {};
     std::string own = env("LUMVEX_REGISTRY");
-    if (!own.empty()) return {own, false};
+    if (!own.empty()) {
+        if (!is_folder(folder_of(own))) {
+            error = "LUMVEX_REGISTRY names " + own + ", whose folder " + folder_of(own) +
+                    " does not exist";
+            return false;
+        }
+        place.path = own;
+        return true;
+    }
+    // A prefix that is named but missing is a mistake, never a reason to edit another registry.
     std::string prefix = env("WINEPREFIX");
-    if (!prefix.empty() && is_folder(prefix)) return {prefix + "/user.reg", false};
+    if (!prefix.empty()) {
+        if (!is_folder(prefix)) {
+            error = "WINEPREFIX names " + prefix + ", which is not an existing folder";
+            return false;
+        }
+        place.path = prefix + "/user.reg";
+        return true;
+    }
     std::string home = home_folder();
-    if (is_folder(home + "/.wine")) return {home + "/.wine/user.reg", false};
+    if (is_folder(home + "/.wine")) {
+        place.path = home + "/.wine/user.reg";
+        return true;
+    }
     std::string data = env("XDG_DATA_HOME");
     if (data.empty() || data[0] != '/') data = home + "/.local/share";
-    return {data + "/lumvex/user.reg", true};
+    place.path = data + "/lumvex/user.reg";
+    place.create_folder = true;
+    return true;
 }
 
 WineServer find_wine_server(const std::string& folder) {

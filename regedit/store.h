@@ -19,10 +19,12 @@ struct RegistryPlace {
     bool create_folder = false;  // the folder is made on the first write
 };
 
-// LUMVEX_REGISTRY; else $WINEPREFIX/user.reg when that folder exists; else
-// ~/.wine/user.reg when that folder exists; else $XDG_DATA_HOME/lumvex/user.reg
-// (~/.local/share/lumvex/user.reg when XDG_DATA_HOME is unset or relative).
-RegistryPlace registry_place();
+// LUMVEX_REGISTRY when set; else $WINEPREFIX/user.reg when WINEPREFIX is set;
+// else ~/.wine/user.reg when that folder exists; else
+// $XDG_DATA_HOME/lumvex/user.reg (~/.local/share/lumvex/user.reg when
+// XDG_DATA_HOME is unset or relative). False, with a message naming the
+// setting, when LUMVEX_REGISTRY's folder or the WINEPREFIX folder is missing.
+bool registry_place(RegistryPlace& place, std::string& error);
 
 // A Wine server serving a prefix.
 struct WineServer {

@@ -69,34 +69,60 @@ TEST(RegeditCommand, ChoosesTheRegistryFile) {
     std::filesystem::create_directories(scratch / "prefix");
     std::filesystem::create_directories(scratch / "home/.wine");
     std::filesystem::create_directories(scratch / "bare");
+    scratch.put("a-file", "");
     struct Case {
         std::map<std::string, std::string> env;
-        std::string path;
+        std::string path;  // empty: refused with `message`
         bool create_folder;
+        std::string message;
     };
     const std::string s = scratch.path();
     const Case cases[] = {
-        {{{"LUMVEX_REGISTRY", s + "/own.reg"}, {"WINEPREFIX", s + "/prefix"}}, s + "/own.reg", false},
-        {{{"WINEPREFIX", s + "/prefix"}, {"HOME", s + "/home"}}, s + "/prefix/user.reg", false},
-        {{{"WINEPREFIX", s + "/missing"}, {"HOME", s + "/home"}}, s + "/home/.wine/user.reg", false},
-        {{{"HOME", s + "/bare"}, {"XDG_DATA_HOME", s + "/data"}}, s + "/data/lumvex/user.reg", true},
+        {{{"LUMVEX_REGISTRY", s + "/own.reg"}, {"WINEPREFIX", s + "/prefix"}}, s + "/own.reg", false, ""},
+        {{{"WINEPREFIX", s + "/prefix"}, {"HOME", s + "/home"}}, s + "/prefix/user.reg", false, ""},
+        {{{"HOME", s + "/bare"}, {"XDG_DATA_HOME", s + "/data"}}, s + "/data/lumvex/user.reg", true, ""},
         {{{"HOME", s + "/bare"}, {"XDG_DATA_HOME", "relative"}},
-         s + "/bare/.local/share/lumvex/user.reg", true},
+         s + "/bare/.local/share/lumvex/user.reg", true, ""},
+        // A setting naming something missing never falls back to another registry.
+        {{{"WINEPREFIX", s + "/missing"}, {"HOME", s + "/home"}}, "", false,
+         "WINEPREFIX names " + s + "/missing, which is not an existing folder"},
+        {{{"WINEPREFIX", s + "/a-file"}, {"HOME", s + "/bare"}}, "", false,
+         "WINEPREFIX names " + s + "/a-file, which is not an existing folder"},
+        {{{"LUMVEX_REGISTRY", s + "/gone/user.reg"}, {"HOME", s + "/home"}}, "", false,
+         "LUMVEX_REGISTRY names " + s + "/gone/user.reg, whose folder " + s + "/gone does not exist"},
     };
     const char* names[] = {"LUMVEX_REGISTRY", "WINEPREFIX", "HOME", "XDG_DATA_HOME"};
     std::map<std::string, std::string> saved;
     for (const char* name : names) {
         if (const char* value = std::getenv(name)) saved[name] = value;
     }
+    scratch.put("HALFLIFE.REG", HALFLIFE_REG);
+    const std::vector<std::string> before = scratch.names();
     for (const Case& c : cases) {
         for (const char* name : names) {
             auto it = c.env.find(name);
             if (it == c.env.end()) unsetenv(name);
             else setenv(name, it->second.c_str(), 1);
         }
-        regedit::RegistryPlace place = regedit::registry_place();
+        regedit::RegistryPlace place;
+        std::string error;
+        EXPECT_EQ(regedit::registry_place(place, error), c.message.empty()) << c.message;
         EXPECT_EQ(place.path, c.path);
         EXPECT_EQ(place.create_folder, c.create_folder) << c.path;
+        EXPECT_EQ(error, c.message);
+        if (c.message.empty()) continue;
+        RunOptions options;
+        options.env = c.env;
+        options.cwd = s;
+        for (const auto& [args, what] : {std::pair<std::vector<std::string>, std::string>{
+                                             {"HALFLIFE.REG"}, "; nothing was imported"},
+                                         {{"/e", "out.reg", PROFILE_KEY}, "; nothing was exported"}}) {
+            Outcome outcome = run_regedit(args, options);
+            EXPECT_EQ(outcome.status, 1) << outcome.err;
+            EXPECT_NE(outcome.err.find(c.message + what), std::string::npos) << outcome.err;
+        }
+        EXPECT_EQ(scratch.names(), before);
+        EXPECT_EQ(std::filesystem::is_empty(scratch / "home/.wine"), true);
     }
     for (const char* name : names) {
         if (saved.count(name)) setenv(name, saved[name].c_str(), 1);
