@@ -34,7 +34,8 @@ std::u16string from_cp437(const std::string& text) {
     return out;
 }
 
-// Two names of one file (an export must never overwrite the registry).
+// Two names of one file, links followed (the registry is never exported onto
+// or imported).
 bool same_file(const std::string& a, const std::string& b) {
     struct stat x{}, y{};
     return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
@@ -105,9 +106,20 @@ int export_key(const std::string& file, const std::string& key_text) {
 }
 
 int import_files(const std::vector<std::string>& files) {
+    std::string error;
+    RegistryPlace place;
+    if (!registry_place(place, error)) {
+        say(error + "; nothing was imported");
+        return 1;
+    }
     std::vector<ImportOp> all;
     for (const std::string& file : files) {
-        std::string bytes, error;
+        // Merging the registry into itself would replace Wine's file with a REGEDIT4 reading of it.
+        if (same_file(file, place.path)) {
+            say(file + " is the registry file itself; nothing was imported");
+            return 1;
+        }
+        std::string bytes;
         bool missing = false;
         if (!read_whole_file(file, bytes, missing, error)) {
             say(error + "; nothing was imported");
@@ -120,9 +132,7 @@ int import_files(const std::vector<std::string>& files) {
         }
         all.insert(all.end(), ops.begin(), ops.end());
     }
-    std::string error;
-    RegistryPlace place;
-    if (!registry_place(place, error) || !import_into_registry(place, all, error)) {
+    if (!import_into_registry(place, all, error)) {
         say(error + "; nothing was imported");
         return 1;
     }

@@ -146,54 +146,66 @@ void remove_stale_copies(const std::string& path) {
     closedir(dir);
 }
 
-// Writes the new text beside the registry file and renames it into place.
-// The new copy gets the old file's mode and, where allowed, its owner.
-bool replace_registry(const std::string& path, const HiveMerge& merge, const struct stat& old,
-                      std::string& error) {
+// Writes a new copy of `path` beside it through `fill(fd)`, flushes it to the
+// disk, renames it over `path` (a link of that name is replaced, never written
+// through) and flushes the folder. The copy gets the mode of `like` and, where
+// allowed, its owner; `what` names the file in messages. On failure the copy
+// is removed and `path` is as it was.
+template <typename Fill>
+bool replace_file(const std::string& path, const std::string& what, const struct stat& like,
+                  Fill fill, std::string& error) {
     std::string temp = folder_of(path) + "/" + temp_start(path) + "XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0) {
-        error = "cannot create a new copy of the registry file in " + folder_of(path) + ": " +
-                cause(errno);
+        error = "cannot create a new copy of " + what + " in " + folder_of(path) + ": " + cause(errno);
         return false;
     }
     int failure = 0;
     const char* step = "write";
-    // Small pieces (new and edited sections) are gathered; large spans go straight out.
-    std::string gathered;
-    auto flush = [&] {
-        bool ok = write_all(fd, gathered);
-        gathered.clear();
-        return ok;
-    };
-    auto sink = [&](std::string_view piece) {
-        if (piece.size() >= WRITE_CHUNK) return flush() && write_all(fd, piece);
-        gathered += piece;
-        return gathered.size() < WRITE_CHUNK || flush();
-    };
-    if (!merge.write(sink) || !flush()) {
+    if (!fill(fd)) {
         failure = errno;
-    } else if (fchmod(fd, old.st_mode & 07777) != 0) {
+    } else if (fchmod(fd, like.st_mode & 07777) != 0) {
         failure = errno, step = "set the mode of";
     } else if (fsync(fd) != 0) {
         failure = errno, step = "flush";
     }
-    if (failure == 0 && (old.st_uid != geteuid() || old.st_gid != getegid())) {
-        if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // Not allowed to give it away: it stays ours, with the old mode.
+    if (failure == 0 && (like.st_uid != geteuid() || like.st_gid != getegid())) {
+        if (fchown(fd, like.st_uid, like.st_gid) != 0) {
+            // Not allowed to give it away: it stays ours, with the mode asked for.
         }
     }
     if (close(fd) != 0 && failure == 0) failure = errno, step = "close";
     if (failure == 0 && rename(temp.c_str(), path.c_str()) != 0) failure = errno, step = "rename";
     if (failure != 0) {
         unlink(temp.c_str());
-        error = std::string("cannot ") + step + " the new copy " + temp + " of the registry file: " +
+        error = std::string("cannot ") + step + " the new copy " + temp + " of " + what + ": " +
                 cause(failure);
         return false;
     }
     Fd folder(open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd >= 0) fsync(folder.fd);
     return true;
+}
+
+// Writes the merged text as the new registry file, with the old one's mode and owner.
+bool replace_registry(const std::string& path, const HiveMerge& merge, const struct stat& old,
+                      std::string& error) {
+    auto fill = [&merge](int fd) {
+        // Small pieces (new and edited sections) are gathered; large spans go straight out.
+        std::string gathered;
+        auto flush = [&] {
+            bool ok = write_all(fd, gathered);
+            gathered.clear();
+            return ok;
+        };
+        auto sink = [&](std::string_view piece) {
+            if (piece.size() >= WRITE_CHUNK) return flush() && write_all(fd, piece);
+            gathered += piece;
+            return gathered.size() < WRITE_CHUNK || flush();
+        };
+        return merge.write(sink) && flush();
+    };
+    return replace_file(path, "the registry file", old, fill, error);
 }
 
 // The mode a new file gets: what the umask leaves of rw-rw-rw-.
@@ -392,18 +404,13 @@ bool read_whole_file(const std::string& path, std::string& text, bool& missing,
 }
 
 bool write_whole_file(const std::string& path, std::string_view text, std::string& error) {
-    Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.fd < 0 || !write_all(fd.fd, text)) {
-        error = "cannot write " + path + ": " + cause(errno);
-        return false;
-    }
-    int failure = close(fd.fd) != 0 ? errno : 0;
-    fd.fd = -1;
-    if (failure != 0) {
-        error = "cannot write " + path + ": " + cause(failure);
-        return false;
-    }
-    return true;
+    // A file of that name keeps its mode; a new one (or one replacing a link) follows the umask.
+    struct stat like{};
+    if (lstat(path.c_str(), &like) != 0 || !S_ISREG(like.st_mode)) like.st_mode = new_file_mode();
+    like.st_uid = geteuid();
+    like.st_gid = getegid();
+    auto fill = [text](int fd) { return write_all(fd, text); };
+    return replace_file(path, path, like, fill, error);
 }
 
 bool import_into_registry(const RegistryPlace& place, const std::vector<ImportOp>& ops,

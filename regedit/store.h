@@ -51,7 +51,9 @@ bool registry_file_target(const std::string& path, std::string& target, std::str
 bool read_whole_file(const std::string& path, std::string& text, bool& missing,
                      std::string& error);
 
-// Creates or replaces a file that is not the registry (an export file).
+// Creates or replaces a file that is not the registry (an export file) the
+// way the registry is replaced: a new file beside it renamed over the name,
+// so a link of that name is replaced and the file it named left alone.
 bool write_whole_file(const std::string& path, std::string_view text, std::string& error);
 
 // Merges `ops` into the registry file at `place`; false with a message when

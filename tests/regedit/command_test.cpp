@@ -232,6 +232,39 @@ TEST(RegeditCommand, ImportFollowsALinkedRegistryFile) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
+// An export file of a linked name replaces the link; the file it named,
+// the registry included, is never written through it or imported.
+TEST(RegeditCommand, LinksNamedLikeTheFileAreReplacedNeverFollowed) {
+    const std::string victim_text = "someone else's file\n";
+    for (bool symbolic : {true, false}) {
+        Scratch scratch;
+        std::string registry = scratch.put("user.reg", fixture("wine-user-before.reg"));
+        std::string victim = scratch.put("victim", victim_text);
+        auto link = [&](const std::string& target, const std::string& name) {
+            std::filesystem::remove(scratch / name);
+            if (symbolic) std::filesystem::create_symlink(target, scratch / name);
+            else std::filesystem::create_hard_link(target, scratch / name);
+        };
+        RunOptions options = with_registry(registry, scratch.path());
+        link(victim, "HALFLIFE.REG");
+        Outcome exported = run_regedit({"/e", "HALFLIFE.REG", PROFILE_KEY}, options);
+        EXPECT_EQ(exported.status, 0) << exported.err;
+        EXPECT_EQ(read_file(victim), victim_text) << symbolic;
+        EXPECT_FALSE(std::filesystem::is_symlink(scratch / "HALFLIFE.REG"));
+        EXPECT_NE(scratch.get("HALFLIFE.REG").find("\"brightness\"=\"1.000000\""), std::string::npos);
+        EXPECT_EQ(scratch.names(), (std::vector<std::string>{"HALFLIFE.REG", "user.reg", "victim"}));
+
+        link(registry, "HALFLIFE.REG");
+        for (const std::string& name : {std::string("HALFLIFE.REG"), registry}) {
+            Outcome imported = run_regedit({name}, options);
+            EXPECT_EQ(imported.status, 1) << name;
+            EXPECT_NE(imported.err.find(name + " is the registry file itself; nothing was imported"),
+                      std::string::npos) << imported.err;
+            EXPECT_EQ(read_file(registry), fixture("wine-user-before.reg"));
+        }
+    }
+}
+
 // Whether `user` may run the executable (its folders may be closed to others).
 bool user_can_run_regedit(uid_t user) {
     pid_t pid = fork();
