@@ -94,6 +94,6 @@ void profile_read() {
     const bool older = before.exists && before == file_identity(PROFILE_FILE);
     const char* fields = empty ? "The fields are empty."
                          : older ? "The fields come from an older HALFLIFE.REG."
-                                 : "The fields come from what it left in HALFLIFE.REG.";
+                                 : "The fields come from the HALFLIFE.REG the editor left.";
     failure_box_later({std::string(NOT_READ_TEXT), fields, child_end_line(end)}, end.output);
 }

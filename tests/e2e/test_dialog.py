@@ -429,43 +429,51 @@ class Dialog(unittest.TestCase):
 
     def test_failed_export_is_shown_before_the_first_wait(self):
         old = FIVE_LINES % ("1.5", "2")
+        old_fields = (" 1.5      ", " 2        ")
         cases = [
-            ("first start with our regedit", None, {},
-             ["The fields are empty.", "The registry editor ended with status 1:"], "does not exist in"),
+            # name, HALFLIFE.REG before, settings, the box's lines after the first, the fields
+            ("first start with our regedit", None, None,
+             ["The fields are empty.", "The registry editor ended with status 1:"], (" " * 10,) * 2),
             ("status, an older file", old, {"FAKE_REGEDIT_EXPORT_SAY": "cannot reach the registry\n",
                                             "FAKE_REGEDIT_EXPORT_STATUS": "2"},
              ["The fields come from an older HALFLIFE.REG.", "The registry editor ended with status 2:",
-              "cannot reach the registry"], None),
+              "cannot reach the registry"], old_fields),
+            ("status after writing the file", old, {"FAKE_REGEDIT_EXPORT": "the setUp file",
+                                                    "FAKE_REGEDIT_EXPORT_STATUS": "3"},
+             ["The fields come from the HALFLIFE.REG the editor left.", "The registry editor ended with status 3."],
+             (" 1        ", " .8       ")),
             ("signal", old, {"FAKE_REGEDIT_EXPORT_SIGNAL": "15"},
              ["The fields come from an older HALFLIFE.REG.",
-              "The registry editor was ended by signal 15 (SIGTERM)."], None),
-            ("cannot start", old, {"LUMVEX_REGEDIT": os.path.join(self.dir, "absent")},
+              "The registry editor was ended by signal 15 (SIGTERM)."], old_fields),
+            ("cannot start", old, {"LUMVEX_REGEDIT": "/nonexistent/regedit"},
              ["The fields come from an older HALFLIFE.REG.", "The registry editor could not be started:",
-              "Bad command or file name"], None),
+              "Bad command or file name"], old_fields),
         ]
-        for name, earlier, env, shown, part in cases:
+        for name, earlier, env, shown, fields in cases:
             with self.subTest(name):
                 self.fresh()
-                if earlier is None:
-                    registry = os.path.join(self.dir, "user.reg")
+                registry = os.path.join(self.dir, "user.reg")
+                if env is None:
                     env = {"LUMVEX_REGEDIT": REGEDIT_BIN, "LUMVEX_REGISTRY": registry}
-                else:
+                if earlier is not None:
                     with open(os.path.join(self.dir, "HALFLIFE.REG"), "wb") as f:
                         f.write(earlier.encode())
+                if "FAKE_REGEDIT_EXPORT" in env:
+                    env = dict(env, FAKE_REGEDIT_EXPORT=self.export)
                 t = self.start(export=False, **env)
                 t.wait_for(NOT_READ)
                 self.settle(t)
                 rows = self.box_rows(t)
-                if part:
-                    self.assertIn(part, " ".join(rows[len(shown) + 1:]))
-                    self.assertIn(registry, " ".join(rows[len(shown) + 1:]), "names the registry in use")
-                    rows = rows[:len(shown) + 1]
-                self.assertEqual(rows, [NOT_READ] + shown)
+                self.assertEqual(rows[:len(shown) + 1], [NOT_READ] + shown)
+                if env.get("LUMVEX_REGEDIT") == REGEDIT_BIN:
+                    said = " ".join(rows[len(shown) + 1:])
+                    self.assertIn("does not exist in " + registry, said, "names the registry in use")
+                else:
+                    self.assertEqual(len(rows), len(shown) + 1)
                 t.send(KEYS["ENTER"])
                 t.wait_for(lambda t: NOT_READ not in t.text())
                 t.wait_for(lambda t: t.cursor() == (BUTTON_ROW, 4, True))
-                fields = (t.row_text(9)[41:51], t.row_text(12)[41:51])
-                self.assertEqual(fields, (" " * 10,) * 2 if earlier is None else (" 1.5      ", " 2        "))
+                self.assertEqual((t.row_text(9)[41:51], t.row_text(12)[41:51]), fields)
                 t.send(SPACE)
                 self.assert_ended(t)
                 t.close()
