@@ -367,6 +367,8 @@ class Dialog(unittest.TestCase):
                 game = self.in_game_folder()
                 argv = [LUMVEX_BIN]
                 if name == "permission" and as_root:
+                    if not shutil.which("setpriv"):
+                        self.skipTest("root writes anywhere, and there is no setpriv to run as nobody")
                     # Root writes anywhere: the program runs as nobody in a folder nobody owns.
                     for path in (self.dir, game):
                         os.chown(path, 65534, 65534)
