@@ -16,6 +16,8 @@ namespace {
 constexpr const char* USAGE =
     "usage: regedit [/s] FILE...          merge registry files into the registry\n"
     "       regedit [/s] /e FILE \"KEY\"    export KEY and its subkeys to FILE\n"
+    "       regedit --help | /?           show this help\n"
+    "       regedit --version             show the version\n"
     "KEY is HKEY_CURRENT_USER\\... or HKCU\\...; switches may be written with - too.\n";
 
 void say(const std::string& message) {
@@ -149,6 +151,14 @@ char switch_letter(const std::string& arg) {
 }  // namespace
 
 int regedit_main(const std::vector<std::string>& args) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "/?" || args[0] == "-?")) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::fputs("regedit (lumvex) " LUMVEX_VERSION "\n", stdout);
+        return 0;
+    }
     bool exporting = false;
     std::vector<std::string> operands;
     for (const std::string& arg : args) {

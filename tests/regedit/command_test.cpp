@@ -20,12 +20,29 @@ TEST(RegeditCommand, UnknownCommandLinesPrintUsageAndExit2) {
     Scratch scratch;
     const std::vector<std::vector<std::string>> cases = {
         {}, {"/s"}, {"/x", "a.reg"}, {"-"}, {"--e", "f", "HKCU"}, {"/e", "only-file"},
-        {"/e", "f", "HKCU", "extra"}, {"/e", "/e", "f", "HKCU"}, {"-help"},
+        {"/e", "f", "HKCU", "extra"}, {"/e", "/e", "f", "HKCU"}, {"-help"}, {"--help", "a.reg"},
+        {"/?", "/e", "f", "HKCU"},
     };
     for (const auto& args : cases) {
         Outcome outcome = run_regedit(args, with_registry(scratch / "user.reg", scratch.path()));
         EXPECT_EQ(outcome.status, 2) << testing::PrintToString(args);
         EXPECT_EQ(outcome.err.rfind("usage: regedit", 0), 0u) << outcome.err;
+        EXPECT_EQ(outcome.out, "");
+    }
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{});
+}
+
+TEST(RegeditCommand, HelpAndVersionGoToTheStandardOutput) {
+    Scratch scratch;
+    const std::pair<std::string, std::string> cases[] = {
+        {"--help", "usage: regedit"}, {"/?", "usage: regedit"}, {"-?", "usage: regedit"},
+        {"--version", "regedit (lumvex) " LUMVEX_VERSION "\n"},
+    };
+    for (const auto& [arg, start] : cases) {
+        Outcome outcome = run_regedit({arg}, with_registry(scratch / "user.reg", scratch.path()));
+        EXPECT_EQ(outcome.status, 0) << arg;
+        EXPECT_EQ(outcome.out.rfind(start, 0), 0u) << arg << ": " << outcome.out;
+        EXPECT_EQ(outcome.err, "") << arg;
     }
     EXPECT_EQ(scratch.names(), std::vector<std::string>{});
 }

@@ -76,6 +76,7 @@ private:
 struct Outcome {
     int status = -1;  // exit status, or 128 + signal
     std::string err;
+    std::string out;
 };
 
 struct RunOptions {
@@ -86,16 +87,17 @@ struct RunOptions {
     mode_t umask = 022;
 };
 
-// Starts regedit with `args`; the standard error goes to a file in /tmp.
+// Starts regedit with `args`; the standard error goes to a file in /tmp, the
+// standard output to `out_file` when one is given.
 inline pid_t start_regedit(const std::vector<std::string>& args, const RunOptions& options,
-                           const std::string& err_file) {
+                           const std::string& err_file, const std::string& out_file = "") {
     pid_t pid = fork();
     if (pid != 0) return pid;
     int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     dup2(err, 2);
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
-    dup2(null, 1);
+    dup2(out_file.empty() ? null : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 1);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     ::umask(options.umask);
     if (options.file_size_limit >= 0) {
@@ -127,11 +129,14 @@ inline int wait_status(pid_t pid) {
 
 inline Outcome run_regedit(const std::vector<std::string>& args, const RunOptions& options) {
     std::string err_file = "/tmp/lumvex-regedit-err-" + std::to_string(getpid());
-    pid_t pid = start_regedit(args, options, err_file);
+    std::string out_file = "/tmp/lumvex-regedit-out-" + std::to_string(getpid());
+    pid_t pid = start_regedit(args, options, err_file, out_file);
     Outcome outcome;
     outcome.status = wait_status(pid);
     outcome.err = read_file(err_file);
+    outcome.out = read_file(out_file);
     unlink(err_file.c_str());
+    unlink(out_file.c_str());
     return outcome;
 }
 
