@@ -1,6 +1,7 @@
 #include "regedit/export_file.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace regedit {
 
@@ -12,16 +13,30 @@ public:
 
     size_t lossy() const { return lossy_; }
 
-    void key(const TreeKey& key, const std::u16string& header) {
+    // The key and its subkeys, each before its own subkeys.
+    void keys(const TreeKey& top, std::u16string_view given_name) {
+        std::u16string header(given_name);
+        key(top, header);
+        std::vector<size_t> ends = {header.size()};  // of the header at each depth
+        tree_walk(top, [&](const TreeKey& sub, size_t depth) {
+            ends.resize(depth);
+            header.resize(ends.back());
+            header += u'\\';
+            header += sub.name;
+            ends.push_back(header.size());
+            key(sub, header);
+        });
+    }
+
+private:
+    void key(const TreeKey& key, std::u16string_view header) {
         out_ += '[';
         text(header, false);
         out_ += "]\r\n";
         for (const RegValue& value : key.values) this->value(value);
         out_ += "\r\n";
-        for (const TreeKey& sub : key.subkeys) this->key(sub, header + u'\\' + sub.name);
     }
 
-private:
     // Code page 437 text; `quoted` escapes it for use between double quotes.
     void text(std::u16string_view s, bool quoted) {
         for (char16_t c : s) {
@@ -116,7 +131,7 @@ private:
 
 size_t export_regedit4(const TreeKey& key, std::u16string_view given_name, std::string& out) {
     Writer writer(out);
-    writer.key(key, std::u16string(given_name));
+    writer.keys(key, given_name);
     return writer.lossy();
 }
 

@@ -279,6 +279,7 @@ bool HiveReader::read_section(size_t p) {
         size_t end = rest.find(u'\\');
         std::u16string_view part = rest.substr(0, end);
         if (part.empty()) return fail("empty component in key name");
+        if (count == MAX_KEY_DEPTH) return fail(too_deep_message());
         if (count < path_.size()) path_[count].assign(part);
         else path_.emplace_back(part);
         ++count;

@@ -169,16 +169,18 @@ private:
         std::u16string_view name = s.substr(0, close);
         bool deletion = !name.empty() && name.front() == u'-';
         if (deletion) name.remove_prefix(1);
-        ImportOp op;
-        op.kind = deletion ? OpKind::DeleteKey : OpKind::CreateKey;
-        if (!parse_key_name(name, op.path, error)) return false;
-        if (deletion && op.path.empty()) {
+        KeyPath path;
+        if (!parse_key_name(name, path, error)) return false;
+        if (deletion && path.empty()) {
             error = "HKEY_CURRENT_USER itself cannot be deleted";
             return false;
         }
         in_key_ = !deletion;
         in_deleted_key_ = deletion;
-        key_ = op.path;
+        key_ = std::make_shared<const KeyPath>(std::move(path));
+        ImportOp op;
+        op.kind = deletion ? OpKind::DeleteKey : OpKind::CreateKey;
+        op.key = key_;
         ops_.push_back(std::move(op));
         return true;
     }
@@ -189,7 +191,7 @@ private:
             return false;
         }
         ImportOp op;
-        op.path = key_;
+        op.key = key_;
         if (s.front() == u'@') {
             s.remove_prefix(1);
         } else {
@@ -302,7 +304,7 @@ private:
     size_t line_ = 0;
     bool in_key_ = false;
     bool in_deleted_key_ = false;
-    KeyPath key_;
+    std::shared_ptr<const KeyPath> key_;
 };
 
 }  // namespace
@@ -326,7 +328,14 @@ bool parse_key_name(std::u16string_view text, KeyPath& path, std::string& error)
     while (!rest.empty()) {
         size_t end = rest.find(u'\\');
         std::u16string_view part = rest.substr(0, end);
-        if (!part.empty()) path.emplace_back(part);
+        if (!part.empty()) {
+            if (path.size() == MAX_KEY_DEPTH) {
+                path.clear();
+                error = too_deep_message();
+                return false;
+            }
+            path.emplace_back(part);
+        }
         rest = end == std::u16string_view::npos ? std::u16string_view{} : rest.substr(end + 1);
     }
     return true;

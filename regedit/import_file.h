@@ -4,6 +4,7 @@
 // with any fault gives no operations at all and one message naming the line.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,16 +16,21 @@ namespace regedit {
 enum class OpKind { CreateKey, DeleteKey, SetValue, DeleteValue };
 
 // One change: for SetValue the whole value, for DeleteValue its name only.
+// The operations of one section share its key's path, so that a key with
+// many values costs its path once, however deep it is.
 struct ImportOp {
     OpKind kind = OpKind::CreateKey;
-    KeyPath path;
+    std::shared_ptr<const KeyPath> key;
     RegValue value;
+
+    const KeyPath& path() const { return *key; }
 };
 
 // Parses a key as written on the command line or in a section header
 // ("HKEY_CURRENT_USER\..." or "HKCU\...", case-blind, empty components
 // skipped, so a trailing or doubled backslash names the same key).
-// Another root, or none, gives false and the reason.
+// Another root, or none, or a key deeper than MAX_KEY_DEPTH gives false and
+// the reason.
 bool parse_key_name(std::u16string_view text, KeyPath& path, std::string& error);
 
 // Parses a whole import file. On failure `ops` is empty and `error` reads

@@ -24,6 +24,10 @@ struct Node {
     std::u16string name;  // as the import (re)created it
     int parent = -1;
     std::vector<int> children;
+    // The children an operation reached since the last deletion of this key
+    // or one above it; only they have anything for a deletion to forget.
+    std::vector<int> dirty_children;
+    bool dirty = false;
     size_t depth = 0;
     uint64_t hash = HASH_START;
     bool wipe = false;     // its original subtree is deleted
@@ -32,7 +36,11 @@ struct Node {
     std::vector<ValueEdit> edits;
     std::unordered_map<std::u16string, size_t> edit_index;  // folded value name to its edit
     // What the registry file holds for it.
-    long section = -1;           // its first section
+    long section = -1;  // its last section, the one Wine reads last
+    // Its other sections: Wine reads them too, each adding to the values the
+    // ones before it gave, so a value the import deletes goes from them too.
+    std::vector<size_t> earlier_sections;
+    std::vector<ValueEdit> removals;  // the edits that delete a value
     size_t below = 0;            // sections below it
     size_t surviving_below = 0;  // of those, the ones no deletion removes
     bool has_stored = false;
@@ -49,7 +57,11 @@ public:
 
     void apply(const ImportOp& op) {
         bool creating = op.kind != OpKind::DeleteKey;
-        int n = ensure(op.path, creating);
+        // The operations of a section share its path: after the first, the
+        // key is known and its path need not be walked again.
+        int n = creating && op.key.get() == last_key_ ? last_node_ : ensure(op.path(), creating);
+        last_key_ = creating ? op.key.get() : nullptr;
+        last_node_ = n;
         if (op.kind == OpKind::DeleteKey) {
             forget_subtree(n);
             nodes_[n].wipe = true;
@@ -88,7 +100,8 @@ public:
                 node.stored = path[i - 1];
             }
             if (full && i + 1 == chain_.size()) {
-                if (node.section < 0) node.section = static_cast<long>(index);
+                if (node.section >= 0) node.earlier_sections.push_back(static_cast<size_t>(node.section));
+                node.section = static_cast<long>(index);
             } else {
                 ++node.below;
                 if (!dropped) ++node.surviving_below;
@@ -111,14 +124,22 @@ public:
     };
 
     void resolve(std::vector<NewKey>& new_keys, std::vector<Rewrite>& rewrites) {
-        std::vector<int> order(nodes_.size());
-        std::vector<KeyPath> paths(nodes_.size());
-        for (size_t i = 0; i < nodes_.size(); ++i) {
-            order[i] = static_cast<int>(i);
-            paths[i] = path_of(static_cast<int>(i), false);
+        // The keys in Wine's order (each before its subkeys, siblings by
+        // name), and whether a deletion took each one's original subtree.
+        std::vector<int> order;
+        order.reserve(nodes_.size());
+        wiped_.assign(nodes_.size(), false);
+        std::vector<int> todo = {0};
+        auto by_name = [&](int a, int b) { return compare_names(nodes_[a].name, nodes_[b].name) < 0; };
+        while (!todo.empty()) {
+            int n = todo.back();
+            todo.pop_back();
+            order.push_back(n);
+            Node& node = nodes_[n];
+            wiped_[n] = node.wipe || (n > 0 && wiped_[node.parent]);
+            std::sort(node.children.begin(), node.children.end(), by_name);
+            todo.insert(todo.end(), node.children.rbegin(), node.children.rend());
         }
-        std::stable_sort(order.begin(), order.end(),
-                         [&](int a, int b) { return compare_paths(paths[a], paths[b]) < 0; });
         // Subkeys come after their key in this order, so walk it backwards.
         for (auto it = order.rbegin(); it != order.rend(); ++it) {
             resolve_node(*it, new_keys, rewrites);
@@ -130,7 +151,7 @@ private:
     void resolve_node(int n, std::vector<NewKey>& new_keys, std::vector<Rewrite>& rewrites) {
         Node& node = nodes_[n];
         bool is_root = n == 0;
-        bool wiped = effectively_wiped(n);
+        bool wiped = wiped_[n];
         bool existed = (node.section >= 0 || node.below > 0 || is_root) && !wiped;
         bool keeps_section = node.section >= 0 && !wiped;
         bool exists = existed || node.created || node.child_exists;
@@ -140,7 +161,7 @@ private:
         bool new_section = exists && !keeps_section &&
                            (has_values || (!text_below && !is_root));
         if (new_section) {
-            NewKey key{path_of(n, true), {}};
+            NewKey key{stored_path(n), {}};
             for (const ValueEdit& e : node.edits) {
                 if (!e.remove) key.values.push_back(e.value);
             }
@@ -152,6 +173,14 @@ private:
         }
         if (keeps_section && (!node.edits.empty() || node.touched)) {
             rewrites.push_back(Rewrite{static_cast<size_t>(node.section), &node.edits, node.touched});
+            for (const ValueEdit& e : node.edits) {
+                if (e.remove) node.removals.push_back(e);
+            }
+            if (!node.removals.empty()) {
+                for (size_t earlier : node.earlier_sections) {
+                    rewrites.push_back(Rewrite{earlier, &node.removals, false});
+                }
+            }
         }
         if (is_root) return;
         Node& parent = nodes_[node.parent];
@@ -174,6 +203,10 @@ private:
         int current = 0;
         for (const std::u16string& part : path) {
             int child = find_child(current, part);
+            if (child >= 0 && !nodes_[child].dirty) {
+                nodes_[child].dirty = true;
+                nodes_[current].dirty_children.push_back(child);
+            }
             if (child < 0) {
                 Node node;
                 node.name = part;
@@ -181,10 +214,12 @@ private:
                 node.depth = nodes_[current].depth + 1;
                 node.hash = extend_hash(nodes_[current].hash, part);
                 node.rename = !creating;
+                node.dirty = true;
                 child = static_cast<int>(nodes_.size());
                 by_hash_.emplace(node.hash, child);
                 nodes_.push_back(std::move(node));
                 nodes_[current].children.push_back(child);
+                nodes_[current].dirty_children.push_back(child);
             } else if (creating && nodes_[child].rename) {
                 nodes_[child].name = part;
                 nodes_[child].rename = false;
@@ -194,7 +229,10 @@ private:
         return current;
     }
 
-    // What the import said about a key and its subkeys before it deleted them.
+    // What the import said about a key and its subkeys before it deleted
+    // them. A key no operation reached since the last such deletion has
+    // nothing to forget, nor have its subkeys: so each key is visited once
+    // per operation that reached it, however often its parent is deleted.
     void forget_subtree(int n) {
         std::vector<int> todo = {n};
         while (!todo.empty()) {
@@ -204,23 +242,20 @@ private:
             node.rename = true;
             node.edits.clear();
             node.edit_index.clear();
-            todo.insert(todo.end(), node.children.begin(), node.children.end());
+            for (int child : node.dirty_children) {
+                nodes_[child].dirty = false;
+                todo.push_back(child);
+            }
+            node.dirty_children.clear();
         }
     }
 
-    bool effectively_wiped(int n) const {
-        for (; n >= 0; n = nodes_[n].parent) {
-            if (nodes_[n].wipe) return true;
-        }
-        return false;
-    }
-
-    // The path of a node; `as_stored` prefers the names the file already uses.
-    KeyPath path_of(int n, bool as_stored) const {
+    // The path of a node in the names the file already uses, where it has them.
+    KeyPath stored_path(int n) const {
         KeyPath path(nodes_[n].depth);
         for (; n > 0; n = nodes_[n].parent) {
             const Node& node = nodes_[n];
-            path[node.depth - 1] = as_stored && node.has_stored ? node.stored : node.name;
+            path[node.depth - 1] = node.has_stored ? node.stored : node.name;
         }
         return path;
     }
@@ -229,6 +264,9 @@ private:
     std::unordered_multimap<uint64_t, int> by_hash_;
     std::vector<int> chain_;
     std::vector<size_t> dropped_;
+    std::vector<bool> wiped_;  // by node, worked out by resolve()
+    const KeyPath* last_key_ = nullptr;
+    int last_node_ = 0;
 };
 
 // Writes pieces to the sink and remembers how the text so far ends.

@@ -31,8 +31,16 @@ struct RegValue {
 
 using KeyPath = std::vector<std::u16string>;
 
-// Case folding used for every name comparison: capitals to small letters
-// (ASCII, Latin-1, Greek, Cyrillic), as Wine folds them.
+// The deepest key the Windows registry allows: a path below
+// HKEY_CURRENT_USER holds at most this many components. Deeper keys in an
+// import file or a user.reg are refused.
+constexpr size_t MAX_KEY_DEPTH = 512;
+// The reason given for such a key.
+std::string too_deep_message();
+
+// Case folding used for every name comparison: a code unit to its small
+// letter by Unicode's simple case mapping (every script of the Basic
+// Multilingual Plane that has case), as Wine folds names.
 char16_t fold_case(char16_t c);
 // <0, 0, >0 as Wine orders sibling names: folded code units, shorter first
 // (so "Lumvex_A" sorts before "LumvexB").

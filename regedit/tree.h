@@ -19,6 +19,28 @@ struct TreeKey {
     std::vector<TreeKey> subkeys;
 };
 
+// Calls `visit(key, depth)` for every key below `root`, each before its
+// subkeys, in the order they are kept; `depth` is 1 for a subkey of `root`.
+// An explicit stack, so that a deep tree does not deepen the call stack.
+template <typename Visit>
+void tree_walk(const TreeKey& root, Visit visit) {
+    struct Frame {
+        const TreeKey* key;
+        size_t next;
+    };
+    std::vector<Frame> stack = {{&root, 0}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.key->subkeys.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const TreeKey& sub = top.key->subkeys[top.next++];
+        visit(sub, stack.size());
+        stack.push_back({&sub, 0});
+    }
+}
+
 TreeKey* tree_find(TreeKey& root, const KeyPath& path);
 TreeKey& tree_ensure(TreeKey& root, const KeyPath& path);
 // Replaces the value of that name where it stands, else inserts it before the

@@ -35,8 +35,8 @@ inline std::string describe(const std::vector<regedit::ImportOp>& ops) {
     std::string out;
     for (const auto& op : ops) {
         switch (op.kind) {
-            case regedit::OpKind::CreateKey: out += "key " + join_path(op.path); break;
-            case regedit::OpKind::DeleteKey: out += "delete " + join_path(op.path); break;
+            case regedit::OpKind::CreateKey: out += "key " + join_path(op.path()); break;
+            case regedit::OpKind::DeleteKey: out += "delete " + join_path(op.path()); break;
             case regedit::OpKind::SetValue: out += "set " + describe_value(op.value); break;
             case regedit::OpKind::DeleteValue:
                 out += "unset \"" + regedit::to_utf8(op.value.name) + "\"";

@@ -71,6 +71,27 @@ TEST(RegeditExport, AwkwardNamesAndValuesRoundTrip) {
     EXPECT_TRUE(trees_equal(root, back)) << tree_dump(root) << "---\n" << tree_dump(back);
 }
 
+// The key is found in whatever case it is given, beyond ASCII too (\x100 is
+// A with macron, U+0101 its small letter), and all its sections are read as
+// Wine reads them: a later value replaces an earlier one of the same name.
+TEST(RegeditExport, TheKeyInAnotherCaseWithAllItsSections) {
+    const std::string hive =
+        "WINE REGISTRY Version 2\n\n#arch=win64\n"
+        "\n[\\x100\\\\Sub] 1\n\"z\"=\"1\"\n"
+        "\n[\\x100] 1\n\"b\"=\"old\"\n\"c\"=\"3\"\n"
+        "\n[\\x101] 2\n\"b\"=\"new\"\n\"a\"=\"0\"\n";
+    TreeKey tree;
+    bool found = false;
+    std::string error;
+    ASSERT_TRUE(tree_from_hive(hive, {u"\u0101"}, tree, found, error)) << error;
+    EXPECT_TRUE(found);
+    std::string out;
+    EXPECT_EQ(export_regedit4(tree, u"HKCU\\K", out), 0u);
+    EXPECT_EQ(out,
+              "[HKCU\\K]\r\n\"a\"=\"0\"\r\n\"b\"=\"new\"\r\n\"c\"=\"3\"\r\n\r\n"
+              "[HKCU\\K\\Sub]\r\n\"z\"=\"1\"\r\n\r\n");
+}
+
 TEST(RegeditExport, CharactersOutsideCodePage437AreCountedAndReplaced) {
     TreeKey key;
     tree_set_value(key, {u"smile", REG_SZ, string_data(u"\u263a!")});

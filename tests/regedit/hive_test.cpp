@@ -74,6 +74,13 @@ TEST(RegeditHive, ReadsTheValuesOfAWineFile) {
     EXPECT_EQ(tree.subkeys[0].name, u"Sub Key");
 }
 
+// A section line's key of `count` components, as the file writes it.
+std::string deep_key(size_t count) {
+    std::string out = "k";
+    for (size_t i = 1; i < count; ++i) out += "\\\\k";
+    return out;
+}
+
 TEST(RegeditHive, NamesTheLineOfAFault) {
     const std::string head = "WINE REGISTRY Version 2\n;; c\n\n#arch=win64\n\n";
     struct Case {
@@ -93,6 +100,9 @@ TEST(RegeditHive, NamesTheLineOfAFault) {
         {head + "[A] 1 x\n", "line 6: unexpected text after the key name"},
         {head + "[A] 1\nxyz\n", "line 7: unrecognized line"},
         {head + "[A] 1\n\"a\"=\"\\x\"\n", "line 7: bad string value"},
+        {head + "[" + deep_key(512) + "] 1\n", ""},
+        {head + "[A] 1\n\n[" + deep_key(513) + "] 1\n",
+         "line 8: the key is more than 512 levels deep, deeper than the Windows registry allows"},
     };
     for (const Case& c : cases) {
         HiveReader reader(c.text);
@@ -102,6 +112,30 @@ TEST(RegeditHive, NamesTheLineOfAFault) {
         EXPECT_EQ(reader.failed(), *c.error != 0) << c.text;
         EXPECT_EQ(reader.error().rfind(c.error, 0), 0u) << c.text << " gave " << reader.error();
     }
+}
+
+// A user.reg that holds a key deeper than Windows allows is refused whole,
+// by import and export alike, with the file and the line named.
+TEST(RegeditHive, TheCommandRefusesARegistryHoldingAKeyTooDeep) {
+    regedit_test::Scratch scratch;
+    const std::string hive = "WINE REGISTRY Version 2\n\n#arch=win64\n\n[A] 1\n\"a\"=\"1\"\n\n[" +
+                             deep_key(600) + "] 1\n\"v\"=\"1\"\n";
+    std::string registry = scratch.put("user.reg", hive);
+    scratch.put("HALFLIFE.REG", regedit_test::fixture("import-five-lines.reg"));
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"HALFLIFE.REG"}, "imported"},
+        {{"/e", "out.reg", "HKEY_CURRENT_USER\\A"}, "exported"},
+    };
+    for (const auto& [args, what] : cases) {
+        regedit_test::Outcome outcome =
+            regedit_test::run_regedit(args, regedit_test::with_registry(registry, scratch.path()));
+        EXPECT_EQ(outcome.status, 1) << what;
+        EXPECT_EQ(outcome.err, "regedit: the registry file " + registry +
+                                   " cannot be parsed: line 8: the key is more than 512 levels deep, "
+                                   "deeper than the Windows registry allows; nothing was " + what + "\n");
+    }
+    EXPECT_EQ(scratch.get("user.reg"), hive);
+    EXPECT_FALSE(std::filesystem::exists(scratch / "out.reg"));
 }
 
 TEST(RegeditHive, WrittenTreeReadsBackTheSame) {

@@ -16,6 +16,13 @@ std::string utf16_file(const std::u16string& text) {
 
 using namespace std::string_literals;
 
+// "k\k\...": `levels` components, with `separator` between them.
+std::string levels(size_t count, const std::string& separator = "\\") {
+    std::string out = "k";
+    for (size_t i = 1; i < count; ++i) out += separator + "k";
+    return out;
+}
+
 struct Good {
     const char* what;
     std::string input;
@@ -46,6 +53,8 @@ TEST(RegeditImport, ReadsEveryForm) {
         {"deletions; values under a deleted key are ignored",
          "REGEDIT4\r\n[-HKCU\\Old]\r\n\"x\"=\"1\"\r\n[HKCU\\K]\r\n\"gone\"=-\r\n@=-\r\n",
          "delete Old\nkey K\nunset \"gone\"\nunset \"\"\n"},
+        {"a key as deep as the Windows registry allows; empty components do not count",
+         "REGEDIT4\r\n[HKCU\\" + levels(512, "\\\\") + "\\]\r\n", "key " + levels(512) + "\n"},
         {"a key name with brackets and an equals sign",
          "REGEDIT4\r\n[HKCU\\a]b[=c]\r\n", "key a]b[=c\n"},
         {"UTF-16 version 5 with NUL and non-437 characters; its hex strings are UTF-16",
@@ -90,6 +99,11 @@ TEST(RegeditImport, RefusesTheWholeFileAndNamesTheLine) {
         {"unknown type", "REGEDIT4\r\n[HKCU\\A]\r\n\"a\"=qword:1\r\n", "line 3: unknown value type"},
         {"stray line", "REGEDIT4\r\n[HKCU\\A]\r\nhello\r\n", "line 3: not a key, a value or a comment"},
         {"odd UTF-16", "\xFF\xFEW", "odd number of bytes"},
+        {"a key deeper than the Windows registry allows",
+         "REGEDIT4\r\n\r\n[HKCU\\A]\r\n[HKCU\\" + levels(513) + "]\r\n",
+         "line 4: the key is more than 512 levels deep"},
+        {"a deleted key just as deep", "REGEDIT4\r\n[-HKCU\\" + levels(30000) + "]\r\n",
+         "line 2: the key is more than 512 levels deep"},
     };
     for (const Bad& c : cases) {
         std::vector<ImportOp> ops;
@@ -113,6 +127,7 @@ TEST(RegeditImport, KeyNamesOfTheCommandLine) {
         {u"HKLM\\Software", false, ""},
         {u"HKEY_USERS\\.DEFAULT", false, ""},
         {u"", false, ""},
+        {u"HKCU\\" + from_ascii(levels(513)), false, ""},
     };
     for (const Case& c : cases) {
         KeyPath path;
@@ -121,6 +136,21 @@ TEST(RegeditImport, KeyNamesOfTheCommandLine) {
         if (c.ok) EXPECT_EQ(regedit_test::join_path(path), c.path);
         else EXPECT_FALSE(error.empty());
     }
+}
+
+// The command names the file and the line of a key too deep to import, and
+// leaves the registry as it was.
+TEST(RegeditImport, TheCommandNamesTheFileAndLineOfAKeyTooDeep) {
+    regedit_test::Scratch scratch;
+    std::string registry = scratch.put("user.reg", regedit_test::fixture("wine-user-before.reg"));
+    scratch.put("deep.reg", "REGEDIT4\r\n\r\n[HKCU\\" + levels(10000) + "]\r\n\"v\"=\"1\"\r\n");
+    regedit_test::Outcome outcome =
+        regedit_test::run_regedit({"deep.reg"}, regedit_test::with_registry(registry, scratch.path()));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err,
+              "regedit: deep.reg: line 3: the key is more than 512 levels deep, deeper than the "
+              "Windows registry allows; nothing was imported\n");
+    EXPECT_EQ(scratch.get("user.reg"), regedit_test::fixture("wine-user-before.reg"));
 }
 
 }  // namespace

@@ -112,6 +112,76 @@ TEST(RegeditMerge, ChangesOnlyWhatTheImportSays) {
     }
 }
 
+// Wine reads every section of a key in turn, a later one adding values to
+// the earlier ones' and replacing those of the same name; names match
+// case-blind, beyond ASCII too (\x100 is A with macron, the key ā names).
+const std::string FIRST = "\n[A] 100\n#time=1\n\"b\"=\"1\"\n\"f\"=\"first\"\n";
+const std::string MACRON = "\n[\\x100] 100\n#time=1\n\"u\"=\"1\"\n";
+const std::string LAST = "\n[a] 200\n#time=2\n\"b\"=\"2\"\n\"l\"=\"last\"\n";
+
+std::string utf16_import(const std::u16string& body) {
+    return "\xFF\xFE" + data_from_utf16(u"Windows Registry Editor Version 5.00\r\n\r\n" + body);
+}
+
+TEST(RegeditMerge, ActsOnTheSectionsAsWineReadsThem) {
+    const Case cases[] = {
+        {"a value goes to the last section, whose values Wine reads last",
+         "[HKCU\\A]\r\n\"b\"=\"3\"\r\n",
+         FIRST + MACRON + "\n[a]" + T + "\"b\"=\"3\"\n\"l\"=\"last\"\n"},
+        {"so does a value only an earlier section holds",
+         "[HKCU\\A]\r\n\"f\"=\"now\"\r\n",
+         FIRST + MACRON + "\n[a]" + T + "\"b\"=\"2\"\n\"f\"=\"now\"\n\"l\"=\"last\"\n"},
+        {"a deleted value goes from every section that holds it",
+         "[HKCU\\A]\r\n\"b\"=-\r\n\"f\"=-\r\n",
+         "\n[A]" + T + MACRON + "\n[a]" + T + "\"l\"=\"last\"\n"},
+        {"a deleted key takes every section (the blank line before the last stays)",
+         "[-HKCU\\a]\r\n", MACRON + "\n"},
+    };
+    for (const Case& c : cases) {
+        bool changed = false;
+        std::string out = merged(HEAD + FIRST + MACRON + LAST, ops_of(c.import), changed);
+        EXPECT_TRUE(changed) << c.what;
+        EXPECT_EQ(out, HEAD + c.result) << c.what;
+    }
+    bool changed = true;
+    merged(HEAD + FIRST + MACRON + LAST, ops_of("[HKCU\\A]\r\n\"b\"=\"2\"\r\n"), changed);
+    EXPECT_FALSE(changed) << "the value Wine reads is already the one imported";
+}
+
+TEST(RegeditMerge, AKeyInAnotherCaseBeyondAsciiIsTheSameKey) {
+    const std::pair<std::u16string, std::string> cases[] = {
+        {u"[HKEY_CURRENT_USER\\\u0101]\r\n\"v\"=\"1\"\r\n",
+         FIRST + "\n[\\x100]" + T + "\"u\"=\"1\"\n\"v\"=\"1\"\n"},
+        {u"[HKEY_CURRENT_USER\\\u0101\\\u0416]\r\n",
+         FIRST + "\n[\\x100]" + T + "\"u\"=\"1\"\n\n[\\x100\\\\\\x416]" + T},
+    };
+    for (const auto& [import, result] : cases) {
+        std::vector<ImportOp> ops;
+        std::string error;
+        ASSERT_TRUE(parse_import(utf16_import(import), ops, error)) << error;
+        bool changed = false;
+        std::string out = merged(HEAD + FIRST + MACRON, ops, changed);
+        EXPECT_EQ(out, HEAD + result) << to_utf8(import);
+    }
+}
+
+// The deepest key allowed comes in whole; deleting it again and again, or
+// its ancestors, leaves one empty section for the top key.
+TEST(RegeditMerge, TheDeepestKeyAllowed) {
+    std::string path = "[HKCU", section = "[";
+    for (size_t i = 0; i < MAX_KEY_DEPTH; ++i) {
+        path += "\\k";
+        section += i == 0 ? "k" : "\\\\k";
+    }
+    bool changed = false;
+    std::string out = merged(HEAD, ops_of(path + "]\r\n\"v\"=\"1\"\r\n"), changed);
+    EXPECT_EQ(out, HEAD + "\n" + section + "]" + T + "\"v\"=\"1\"\n");
+    std::string deletions = path + "]\r\n";
+    for (size_t cut = path.size(); cut > 8; cut -= 2) deletions += "[-" + path.substr(1, cut - 1) + "]\r\n";
+    out = merged(out, ops_of(deletions), changed);
+    EXPECT_EQ(out, HEAD + "\n[k]" + T);
+}
+
 TEST(RegeditMerge, AnImportThatChangesNothingWritesNothing) {
     const char* imports[] = {
         "[HKCU\\A]\r\n\"b\"=\"1\"\r\n",

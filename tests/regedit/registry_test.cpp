@@ -22,6 +22,26 @@ TEST(RegeditNames, NamesCompareAsWineOrdersThem) {
         {u"\u0178", u"\u00ff", 0},
         {u"\u03a3", u"\u03c3", 0},
         {u"a", u"\u00e0", -1},
+        // Beyond Latin-1, Greek and Cyrillic: the rows of the folding table
+        // that pair neighbours (every other code unit) and those with shifts.
+        {u"\u0100", u"\u0101", 0},    // A with macron
+        {u"\u012e", u"\u012f", 0},    // last pair of the row
+        {u"\u0101", u"\u0102", -1},   // a small letter is not the next capital
+        {u"\u0130", u"i", 0},          // capital I with dot folds to i
+        {u"\u0181", u"\u0253", 0},
+        {u"\u0531", u"\u0561", 0},    // Armenian
+        {u"\u10a0", u"\u2d00", 0},    // Georgian
+        {u"\u1e9e", u"\u00df", 0},    // capital sharp s
+        {u"\u1f08", u"\u1f00", 0},    // Greek with breathing marks
+        {u"\u2160", u"\u2170", 0},    // Roman numerals
+        {u"\u24b6", u"\u24d0", 0},    // circled letters
+        {u"\u2c00", u"\u2c30", 0},    // Glagolitic
+        {u"\ua640", u"\ua641", 0},    // Cyrillic Extended-B
+        {u"\uff21", u"\uff41", 0},    // fullwidth A
+        {u"\u01c5", u"\u01c6", 0},    // title-case Dz to small dz
+        {u"\u00b5", u"\u03bc", -1},   // the micro sign is no capital: it stays apart from mu
+        {u"\u2c2f", u"\u2c5f", 0},
+        {u"\uff3b", u"\uff5b", -1},   // fullwidth brackets have no case
     };
     for (const Case& c : cases) {
         EXPECT_EQ(compare_names(c.a, c.b), c.order) << to_utf8(c.a) << " / " << to_utf8(c.b);
