@@ -1,33 +1,42 @@
 #!/usr/bin/python3
 """Lumvex against dialog(1) and whiptail, measured in one pseudo-terminal harness.
 
-    bench/peers/run.py [--lumvex build/lumvex] [--runs 5] [--idle-seconds 10]
+    bench/peers/run.py [--lumvex build/lumvex] [--runs 21] [--session-runs 5]
 
 Every program runs in a fresh 80 x 25 pseudo-terminal (TERM=xterm-256color, a UTF-8
-locale), several times, the programs taking turns. Lumvex runs with our own regedit
-beside it and LUMVEX_REGISTRY pointing at a registry file in a temporary folder, so
-the export child is part of every figure. The peers run dialog boxes of the same
-size: --inputbox, --form with two fields (dialog only: whiptail has none) and
---yesno. What is measured, per run:
+locale). Lumvex runs with our own regedit beside it and LUMVEX_REGISTRY pointing at a
+registry file in a temporary folder, so the export child is part of every figure. The
+peers are dialog --yesno, dialog --inputbox, whiptail --yesno and whiptail --inputbox,
+boxes of the same size. Two floor rows show what no program can beat on this machine:
+a static program, built here with `cc -static -O2`, that writes Lumvex's own first
+frame in one write and waits for a key, and `sh -c :`, which starts and ends.
 
-  first frame    start of the process to the last byte of its first complete frame:
-                 the frame is complete once the screen (read through pyte) shows the
-                 program's known texts and the output has settled; also the bytes
-                 written up to then
+While a program runs, the harness only reads: every read is kept with the time it
+returned. Nothing is parsed until the run is over (the one exception: a terminal
+query, which the program waits on, is answered at once). Then the output is fed to a
+pyte screen piece by piece:
+
+  first frame    from the fork to the read after which the screen is what it is once
+                 the output has settled, which must show the program's known texts
+                 (`sh -c :`: to its end); also the bytes written up to then
+  peak RSS       the largest resident set of the process or any child it waited for
+                 (wait4's ru_maxrss; Lumvex's export child counts)
   idle ticks     utime + stime of the process, its waited-for children and its live
                  descendants (/proc/PID/stat), over --idle-seconds of doing nothing
-  bytes          written to the terminal per character typed at the end of a field,
-                 per Tab, per click that moves the focus; an action that leaves the
-                 screen unchanged is reported as "no effect" instead of as 0 bytes
+  bytes          written per character typed at the end of a field, per Tab, per
+                 click that moves the focus; an action that leaves the screen
+                 unchanged is "no effect" instead of 0 bytes
   latency        from writing the key (or the mouse press) to the last byte of the
                  answer
-  peak RSS       VmHWM of the process (/proc/PID/status) just before it is told to quit
 
-The medians over the runs are printed side by side, each peer with the ratio
-Lumvex / peer; the last column, target, sets Lumvex against the best peer figure
-(or against zero, for the idle ticks) and says by how much it misses. --trace
-prints what every measured action of the first run wrote, to see where the
-bytes go.
+Output counts as settled after --quiet-ms without a byte (default 500: ncurses holds a
+mouse press for its click interval of 166 ms before it answers, as dialog does).
+
+Start-up runs (--runs) and session runs (--session-runs) take turns across the
+programs, each round starting one program later, after one untimed run per program
+that warms the caches and finds where to click. Every figure is the median with the
+minimum and maximum in brackets; the ratio columns set the median against the fastest
+(or leanest) peer and against the static floor.
 """
 
 import argparse
@@ -40,6 +49,7 @@ import shutil
 import signal
 import statistics
 import struct
+import subprocess
 import sys
 import tempfile
 import termios
@@ -49,7 +59,9 @@ import pyte
 
 TITLE = "Lumvex For OEM HalfLife"
 ROWS, COLS = 25, 80
-CLOCK_TICK = os.sysconf("SC_CLK_TCK")
+# Settling time between the quitting keys, which are not measured: longer than any
+# program's wait for the rest of an escape sequence.
+QUIT_QUIET = 0.15
 
 # What a terminal answers to the queries a program may send while starting.
 QUERIES = (b"\x1b[c", b"\x1b[0c", b"\x1b[>c", b"\x1b[5n", b"\x1b[6n")
@@ -76,6 +88,13 @@ REGISTRY_TEXT = """WINE REGISTRY Version 2
 
 """
 
+BENCH = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def now():
+    """The clock the launcher reads too (CLOCK_MONOTONIC), in seconds."""
+    return time.clock_gettime(time.CLOCK_MONOTONIC)
+
 
 class Keys:
     """The bytes an xterm sends; cursor-like keys depend on the application
@@ -91,157 +110,143 @@ class Keys:
         return b"\x1bOF" if application_mode else b"\x1b[F"
 
 
-class Session:
-    """One program in its own pseudo-terminal; every byte it writes is kept with
-    the time it was read, and fed to a pyte screen once the output settles."""
+def mouse_report(modes, row, col, press):
+    """A left-button press or release in the encoding the program asked for,
+    or None when it did not turn mouse reporting on."""
+    if not modes & {b"1000", b"1002", b"1003"}:
+        return None
+    if b"1006" in modes:
+        return b"\x1b[<0;%d;%d%s" % (col, row, b"M" if press else b"m")
+    return b"\x1b[M" + bytes([32 + (0 if press else 3), 32 + col, 32 + row])
 
-    def __init__(self, argv, env, cwd, quiet):
+
+def track_modes(modes, data):
+    for match in PRIVATE_MODE.finditer(data):
+        for mode in match.group(1).split(b";"):
+            (modes.add if match.group(2) == b"h" else modes.discard)(mode)
+
+
+def new_screen():
+    screen = pyte.Screen(COLS, ROWS)
+    return screen, pyte.ByteStream(screen)
+
+
+def look(screen):
+    """Everything a user could see: characters, colours and the cursor."""
+    cells = tuple((cell.data, cell.fg, cell.bg, cell.bold, cell.reverse)
+                  for y in range(ROWS) for cell in (screen.buffer[y][x] for x in range(COLS)))
+    cursor = screen.cursor
+    return cells, cursor.x, cursor.y, cursor.hidden
+
+
+def shows(screen, text):
+    return any(text in line for line in screen.display)
+
+
+def find(screen, text):
+    """(row, col) of text's first character, 1-based, or None."""
+    for row, line in enumerate(screen.display, 1):
+        col = line.find(text)
+        if col >= 0:
+            return row, col + 1
+    return None
+
+
+class Recording:
+    """One program in its own pseudo-terminal. While it runs, every read is kept
+    as (time, bytes) and every step the harness takes as a mark; nothing is parsed
+    until the run is over, except that a terminal query is answered at once."""
+
+    def __init__(self, argv, env, cwd, quiet, launcher):
         self.quiet = quiet
-        self.screen = pyte.Screen(COLS, ROWS)
-        self.stream = pyte.ByteStream(self.screen)
-        self.pending = b""          # read but not yet fed to the screen
-        self.modes = set()          # private modes (?1h, ?1000h, ?1006h ...) now on
-        self.total_bytes = 0
+        self.report = os.path.join(cwd, ".launch-report")
+        self.chunks = []            # (time the read returned, bytes)
+        self.marks = []             # (label, index into chunks, time, bytes sent)
         self.ended = False
+        self.end_time = None        # when the end of the output was seen
         self.status = None
-        self.started = time.perf_counter()
+        self.started = None         # the launcher's time just before it forked the program
+        self.peak_kb = None         # the peak resident set of the program and its children
+        self._answerer = None       # a screen that answers queries, made on the first
+        self._answered = 0          # chunks fed to it so far
         pid, fd = pty.fork()
         if pid == 0:
             try:
                 fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
                 os.chdir(cwd)
-                os.execvpe(argv[0], argv, env)
+                os.execve(launcher, [launcher, "-d", self.report] + argv, env)
             finally:
                 os._exit(127)
         self.pid, self.fd = pid, fd
-        self.screen.write_process_input = lambda text: os.write(self.fd, text.encode())
 
-    # -- reading -------------------------------------------------------------
+    def total_bytes(self):
+        return sum(len(data) for _, data in self.chunks)
+
     def _read(self, timeout):
-        """Reads what arrives within `timeout` seconds: (time of the read, bytes),
-        or None when nothing came."""
+        """Reads what arrives within `timeout` seconds; False when nothing came."""
         if self.ended:
             time.sleep(timeout)
-            return None
+            return False
         ready, _, _ = select.select([self.fd], [], [], timeout)
         if not ready:
-            return None
-        now = time.perf_counter()
+            return False
+        moment = now()
         try:
             data = os.read(self.fd, 65536)
         except OSError:
             data = b""
         if not data:
-            self.ended = True
-            return None
-        self.total_bytes += len(data)
-        self.pending += data
-        self._track_modes(data)
+            self.ended, self.end_time = True, moment
+            return False
+        self.chunks.append((moment, data))
         if any(query in data for query in QUERIES):
-            self.feed()  # pyte answers the query at once, as a terminal would
-        return now, data
+            self._answer()
+        return True
 
-    def _track_modes(self, data):
-        for match in PRIVATE_MODE.finditer(data):
-            for mode in match.group(1).split(b";"):
-                (self.modes.add if match.group(2) == b"h" else self.modes.discard)(mode)
+    def _answer(self):
+        if self._answerer is None:
+            screen, stream = new_screen()
+            screen.write_process_input = lambda text: os.write(self.fd, text.encode())
+            self._answerer = stream
+        for _, data in self.chunks[self._answered:]:
+            self._answerer.feed(data)
+        self._answered = len(self.chunks)
 
-    def feed(self):
-        if self.pending:
-            self.stream.feed(self.pending)
-            self.pending = b""
+    def settle(self, timeout=10.0, quiet=None):
+        """Reads until the output has been quiet for the quiet time, or has ended."""
+        deadline = now() + timeout
+        while now() < deadline and self._read(self.quiet if quiet is None else quiet):
+            pass
 
-    def settle(self, timeout=10.0):
-        """Reads until the output has been quiet for `quiet` seconds: returns
-        (bytes read, time of the last read or None)."""
-        data, last = b"", None
-        deadline = time.perf_counter() + timeout
-        while time.perf_counter() < deadline:
-            got = self._read(self.quiet)
-            if got is None:
-                break
-            last = got[0]
-            data += got[1]
-        self.feed()
-        return data, last
+    def first_output(self, timeout=10.0):
+        """Reads until the first byte (or the end) and then until it settles."""
+        deadline = now() + timeout
+        while not self.chunks and not self.ended and now() < deadline:
+            self._read(0.05)
+        self.settle(timeout)
 
-    def until_shown(self, texts, timeout=10.0):
-        """Reads until every text is on the screen and the output has settled;
-        returns the time of the last byte of that frame."""
-        deadline = time.perf_counter() + timeout
-        last = None
-        while time.perf_counter() < deadline:
-            got = self._read(self.quiet)
-            if got is not None:
-                last = got[0]
-                continue
-            self.feed()
-            if last is not None and all(self.shows(text) for text in texts):
-                return last
-            if self.ended:
-                break
-        raise RuntimeError("no complete frame (%s) within %.0f s; the screen was:\n%s"
-                           % (", ".join(texts), timeout, "\n".join(self.screen.display)))
+    def mark(self, label, data=b""):
+        """Notes a step; data is sent right after the note."""
+        moment = now()
+        self.marks.append((label, len(self.chunks), moment, data))
+        if data:
+            os.write(self.fd, data)
+
+    def act(self, label, data):
+        self.mark(label, data)
+        self.settle()
 
     def idle(self, seconds):
-        """Does nothing for `seconds` but read: (CPU ticks used, bytes written)."""
-        written, before = self.total_bytes, self.ticks()
-        end = time.perf_counter() + seconds
-        while not self.ended and time.perf_counter() < end:
-            self._read(min(0.5, max(0.0, end - time.perf_counter())))
-        return self.ticks() - before, self.total_bytes - written
+        """Only reads for `seconds`: the CPU ticks used meanwhile."""
+        self.mark("idle")
+        before = self.ticks()
+        end = now() + seconds
+        while not self.ended and now() < end:
+            self._read(min(0.5, max(0.0, end - now())))
+        used = self.ticks() - before
+        self.mark("idle end")
+        return used
 
-    def shows(self, text):
-        return any(text in line for line in self.screen.display)
-
-    def find(self, text):
-        """(row, col) of text's first character, 1-based, or None."""
-        for row, line in enumerate(self.screen.display, 1):
-            col = line.find(text)
-            if col >= 0:
-                return row, col + 1
-        return None
-
-    def cursor(self):
-        return self.screen.cursor.y + 1, self.screen.cursor.x + 1
-
-    def look(self):
-        """Everything a user could see: characters, colours and the cursor."""
-        cells = tuple((cell.data, cell.fg, cell.bg, cell.bold, cell.reverse)
-                      for y in range(ROWS) for cell in (self.screen.buffer[y][x] for x in range(COLS)))
-        cursor = self.screen.cursor
-        return cells, cursor.x, cursor.y, cursor.hidden
-
-    # -- acting --------------------------------------------------------------
-    def send(self, data):
-        moment = time.perf_counter()
-        os.write(self.fd, data)
-        return moment
-
-    def act(self, data):
-        """Sends data and waits for the answer: {bytes, latency, changed, sent, written}."""
-        before = self.look()
-        sent = self.send(data)
-        written, last = self.settle()
-        return {"bytes": len(written), "latency": None if last is None else last - sent,
-                "changed": self.look() != before, "sent": data, "written": written}
-
-    def mouse_report(self, row, col, press):
-        """A left-button press or release in the encoding the program asked for,
-        or None when it did not turn mouse reporting on."""
-        if not self.modes & {b"1000", b"1002", b"1003"}:
-            return None
-        if b"1006" in self.modes:
-            return b"\x1b[<0;%d;%d%s" % (col, row, b"M" if press else b"m")
-        return b"\x1b[M" + bytes([32 + (0 if press else 3), 32 + col, 32 + row])
-
-    def click(self, row, col):
-        press = self.mouse_report(row, col, True)
-        if press is None:
-            return None
-        return self.act(press + self.mouse_report(row, col, False))
-
-    # -- the process ---------------------------------------------------------
     def ticks(self):
         """utime + stime of the process and of its children, waited for or alive."""
         total = 0
@@ -251,35 +256,38 @@ class Session:
                 total += sum(int(fields[i]) for i in (11, 12, 13, 14))  # utime stime cutime cstime
         return total
 
-    def peak_rss_kb(self):
-        try:
-            with open("/proc/%d/status" % self.pid) as status:
-                for line in status:
-                    if line.startswith("VmHWM:"):
-                        return int(line.split()[1])
-        except OSError:
-            pass
-        return None
+    def wait_end(self, timeout=10.0):
+        """Reads until the program's output ends, for a program that just ends."""
+        deadline = now() + timeout
+        while not self.ended and now() < deadline:
+            self._read(0.5)
 
     def finish(self, keys, timeout=3.0):
         """Sends the quitting keys (one settled step each) and reaps the process."""
         for data in keys:
             if self.ended:
                 break
-            self.send(data)
-            self.settle(timeout=timeout)
-        deadline = time.perf_counter() + timeout
-        while time.perf_counter() < deadline:
+            self.mark("quit", data)
+            self.settle(timeout=timeout, quiet=QUIT_QUIET)
+        self.mark("end")
+        deadline = now() + timeout
+        while now() < deadline:
             pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid:
                 self.status = os.waitstatus_to_exitcode(status)
                 break
             self._read(0.02)
         else:
-            os.kill(self.pid, signal.SIGKILL)
+            os.killpg(self.pid, signal.SIGKILL)  # the launcher leads the session
             os.waitpid(self.pid, 0)
             self.status = "killed"
         os.close(self.fd)
+        try:
+            with open(self.report) as report:
+                start_ns, _, peak = report.read().split()
+            self.started, self.peak_kb = int(start_ns) / 1e9, int(peak)
+        except (OSError, ValueError):
+            pass
 
 
 def proc_stat(pid):
@@ -307,6 +315,60 @@ def descendants(root):
     return found
 
 
+class Replay:
+    """A finished recording fed to a pyte screen: the screen at each mark, what
+    each step wrote and when its last byte came."""
+
+    def __init__(self, recording):
+        self.recording = recording
+        screen, stream = new_screen()
+        self.screen = screen
+        self.steps = []             # per mark: label, look before, look after, bytes, latency
+        chunks, marks = recording.chunks, recording.marks
+        bounds = [index for _, index, _, _ in marks] + [len(chunks)]
+        position = 0
+        # The output before the first mark is the start-up's.
+        self.startup_chunks = chunks[:bounds[0]]
+        self.frame = self._first_frame(stream, self.startup_chunks)
+        position = bounds[0]
+        for number, (label, _, sent, data) in enumerate(marks):
+            before = look(screen)
+            written = chunks[position:bounds[number + 1]]
+            for _, piece in written:
+                stream.feed(piece)
+            position = bounds[number + 1]
+            self.steps.append({
+                "label": label, "sent": data, "written": b"".join(piece for _, piece in written),
+                "bytes": sum(len(piece) for _, piece in written),
+                "latency": written[-1][0] - sent if written else None,
+                "changed": look(screen) != before})
+
+    def _first_frame(self, stream, chunks):
+        """(index of the read that completed the frame, its time, bytes up to it),
+        leaving the screen as it settled; the modes set by then."""
+        settled = new_screen()
+        for _, data in chunks:
+            settled[1].feed(data)
+        final = look(settled[0])
+        self.settled_screen = settled[0]
+        self.modes = set()
+        done = None
+        count = 0
+        for index, (moment, data) in enumerate(chunks):
+            stream.feed(data)
+            track_modes(self.modes, data)
+            count += len(data)
+            if done is None and look(self.screen) == final:
+                done = (index, moment, count)
+        return done
+
+    def shows_all(self, texts):
+        return all(shows(self.settled_screen, text) for text in texts)
+
+    def measured(self, label):
+        return [step for step in self.steps if step["label"] == label]
+
+
 # ---------------------------------------------------------------------------
 # The programs and how each is driven.
 
@@ -318,6 +380,9 @@ class Program:
     ready = ()
     typing = True     # has a field to type into
     clicking = True   # has two focus places a click can move between
+    floor = False     # a floor row, not a peer
+    session = True    # runs the session (idle, typing, Tab, clicks)
+    ends_alone = False  # shows nothing and ends by itself
     quit_keys = (Keys.ENTER,)
 
     def argv(self):
@@ -329,11 +394,11 @@ class Program:
     def prepare(self, folder):
         pass
 
-    def to_field_end(self, session):
-        """Keys (settled, not measured) that put the caret at the end of a field."""
-        session.act(Keys.end(b"1" in session.modes))
+    def field_end_keys(self, modes):
+        """Keys (not measured) that put the caret at the end of a field."""
+        return [Keys.end(b"1" in modes)]
 
-    def clicks(self, session, count, start_cursor):
+    def clicks(self, screen, count, start_cursor):
         """`count` (keys to send first, row, col) steps whose clicks move the focus;
         start_cursor is where the caret stood in the first frame."""
         raise NotImplementedError
@@ -366,15 +431,14 @@ class Lumvex(Program):
             extra["LUMVEX_REGEDIT"] = self.regedit
         return extra
 
-    def to_field_end(self, session):
-        session.act(Keys.BACK_TAB)  # from Go the focus goes back to Gamma
-        super().to_field_end(session)
+    def field_end_keys(self, modes):
+        return [Keys.BACK_TAB] + super().field_end_keys(modes)  # from Go back to Gamma
 
-    def clicks(self, session, count, start_cursor):
+    def clicks(self, screen, count, start_cursor):
         # Each field starts two cells after its right-aligned label; click inside it.
         places = []
         for label in ("Brightness:", "Gamma:"):
-            row, col = session.find(label)
+            row, col = find(screen, label)
             places.append((row, col + len(label) + 3))
         return [(b"", *places[i % 2]) for i in range(count)]
 
@@ -389,8 +453,6 @@ class Dialog(Program):
         self.clicking = kind != "yesno" and "whiptail" not in tool
         if kind == "inputbox":
             self.ready = (TITLE, "Brightness", "1", ok, cancel)
-        elif kind == "form":
-            self.ready = (TITLE, "Brightness", "Gamma", "1", "2.5", ok, cancel)
         else:
             self.ready = (TITLE, "Quit Lumvex?", yes, no)
 
@@ -398,167 +460,297 @@ class Dialog(Program):
         head = [self.tool, "--title", TITLE]
         if self.kind == "inputbox":
             return head + ["--inputbox", "Brightness", str(ROWS), str(COLS), "1"]
-        if self.kind == "form":
-            return head + ["--form", "Brightness and gamma", str(ROWS), str(COLS), "2",
-                           "Brightness", "1", "1", "1", "1", "13", "11", "10",
-                           "Gamma", "2", "1", "2.5", "2", "13", "11", "10"]
         return head + ["--yesno", "Quit Lumvex?", str(ROWS), str(COLS)]
 
-    def clicks(self, session, count, start_cursor):
-        row, col = start_cursor  # in the first field
-        if self.kind == "form":
-            # The two fields lie one above the other; each click moves to the other.
-            return [(b"", row + (i + 1) % 2, col) for i in range(count)]
+    def clicks(self, screen, count, start_cursor):
         # One field: a Tab takes the focus away from it, the click brings it back.
+        row, col = start_cursor
         return [(Keys.TAB, row, col) for _ in range(count)]
 
 
-# ---------------------------------------------------------------------------
-# One run of one program.
+class StaticFloor(Program):
+    """A static program that writes a given frame in one write and waits for a key."""
 
-def one_run(program, args):
+    name = "floor: static one-frame writer"
+    floor = True
+    session = False
+
+    def __init__(self, binary, ready):
+        self.binary, self.ready = binary, ready
+
+    def argv(self):
+        return [self.binary]
+
+
+class ShellFloor(Program):
+    name = "floor: sh -c :"
+    floor = True
+    session = False
+    ends_alone = True
+    quit_keys = ()
+
+    def argv(self):
+        return ["/bin/sh", "-c", ":"]
+
+
+def compile_static(cc, source, binary, *options):
+    """Builds a static program from a C file under bench/."""
+    built = subprocess.run([cc, "-static", "-O2", *options, "-o", binary, os.path.join(BENCH, source)],
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if built.returncode != 0:
+        sys.exit("run.py: %s -static could not build %s:\n%s" % (cc, source, built.stdout))
+    return binary
+
+
+def build_floor(frame, folder, cc):
+    """Compiles the static one-frame writer for `frame` into folder; its path."""
+    with open(os.path.join(folder, "frame.inc"), "w") as out:
+        out.write(",".join(str(byte) for byte in frame) + "\n")
+    return compile_static(cc, "peers/floor.c", os.path.join(folder, "floor"), "-I", folder)
+
+
+# ---------------------------------------------------------------------------
+# Runs.
+
+class Plan:
+    """What the untimed run of a program found out: its frame's bytes, the modes it
+    set, where its caret stood and the clicks that move its focus."""
+
+    def __init__(self, frame_bytes, modes, start_cursor, clicks):
+        self.frame_bytes, self.modes = frame_bytes, modes
+        self.start_cursor, self.clicks = start_cursor, clicks
+
+
+def in_folder(program, args, body):
     folder = tempfile.mkdtemp(prefix="lumvex-bench-")
     try:
         program.prepare(folder)
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folder,
                "TERM": "xterm-256color", "LANG": "C.UTF-8"}
         env.update(program.env(folder))
-        session = Session(program.argv(), env, folder, args.quiet_ms / 1000.0)
-        figures = {}
+        recording = Recording(program.argv(), env, folder, args.quiet_ms / 1000.0, args.launcher)
         try:
-            frame_end = session.until_shown(program.ready)
-            figures["frame"] = frame_end - session.started
-            figures["frame_bytes"] = session.total_bytes
-            start_cursor = session.cursor()
-            figures["idle_ticks"], figures["idle_bytes"] = session.idle(args.idle_seconds)
-
-            if program.typing:
-                program.to_field_end(session)
-                typed = [session.act(ch.encode()) for ch in "2345"]
-                figures["type"] = typed
-            figures["tab"] = [session.act(Keys.TAB) for _ in range(4)]
-            if program.clicking:
-                steps = program.clicks(session, 4, start_cursor)
-                results = []
-                for keys, row, col in steps:
-                    if keys:
-                        session.act(keys)
-                    result = session.click(row, col)
-                    if result is not None:
-                        results.append(result)
-                if results:
-                    figures["click"] = results
-            figures["rss"] = session.peak_rss_kb()
+            extra = body(recording)
         finally:
-            session.finish(program.quit_keys)
-        return figures
+            recording.finish(program.quit_keys)
+        return recording, extra
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
 
-# ---------------------------------------------------------------------------
-# Figures and the table.
+def start_up(recording, program):
+    if program.ends_alone:
+        recording.wait_end()
+    else:
+        recording.first_output()
 
-def action_figure(runs, action, key):
-    """Median over runs and actions; None when no run had the action, "no effect"
-    when the program left the screen unchanged for every one."""
+
+def checked_replay(program, recording):
+    if recording.started is None:
+        raise RuntimeError("the launcher left no report (the program was killed?)")
+    replay = Replay(recording)
+    if program.ends_alone:
+        if not recording.ended:
+            raise RuntimeError("did not end")
+        return replay
+    if replay.frame is None or not replay.shows_all(program.ready):
+        raise RuntimeError("no complete frame (%s); the screen was:\n%s"
+                           % (", ".join(program.ready), "\n".join(replay.settled_screen.display)))
+    return replay
+
+
+def plan_run(program, args):
+    """The untimed first run: checks the frame and finds the modes and places."""
+    recording, _ = in_folder(program, args, lambda rec: start_up(rec, program))
+    replay = checked_replay(program, recording)
+    if program.ends_alone:
+        return Plan(b"", set(), None, [])
+    index = replay.frame[0]
+    frame_bytes = b"".join(data for _, data in replay.startup_chunks[:index + 1])
+    cursor = replay.settled_screen.cursor
+    start_cursor = (cursor.y + 1, cursor.x + 1)
+    clicks = []
+    if program.session and program.clicking:
+        clicks = program.clicks(replay.settled_screen, 4, start_cursor)
+    return Plan(frame_bytes, replay.modes, start_cursor, clicks)
+
+
+def frame_figures(program, recording):
+    replay = checked_replay(program, recording)
+    if program.ends_alone:
+        frame, frame_bytes = recording.end_time - recording.started, 0
+    else:
+        frame, frame_bytes = replay.frame[1] - recording.started, replay.frame[2]
+    return replay, {"frame": frame, "frame_bytes": frame_bytes, "rss": recording.peak_kb}
+
+
+def startup_run(program, args):
+    recording, _ = in_folder(program, args, lambda rec: start_up(rec, program))
+    return frame_figures(program, recording)[1]
+
+
+def session_run(program, plan, args):
+    def body(recording):
+        recording.first_output()
+        ticks = recording.idle(args.idle_seconds)
+        if program.typing:
+            for keys in program.field_end_keys(plan.modes):
+                recording.act("setup", keys)
+            for character in "2345":
+                recording.act("type", character.encode())
+        for _ in range(4):
+            recording.act("tab", Keys.TAB)
+        for keys, row, col in plan.clicks:
+            if keys:
+                recording.act("setup", keys)
+            recording.act("click", mouse_report(plan.modes, row, col, True)
+                          + mouse_report(plan.modes, row, col, False))
+        return ticks
+
+    recording, ticks = in_folder(program, args, body)
+    replay, figures = frame_figures(program, recording)
+    figures["idle_ticks"] = ticks
+    figures["idle_bytes"] = sum(step["bytes"] for step in replay.measured("idle"))
+    for action in ("type", "tab", "click"):
+        steps = replay.measured(action)
+        if steps:
+            figures[action] = steps
+    return figures
+
+
+# ---------------------------------------------------------------------------
+# Figures and the tables.
+
+def spread(values):
+    """(median, minimum, maximum) of the numbers, or None."""
+    values = [value for value in values if value is not None]
+    if not values:
+        return None
+    return statistics.median(values), min(values), max(values)
+
+
+def action_spread(runs, action, key):
+    """Spread over runs and actions of the actions that changed the screen;
+    None when no run had the action, "no effect" when none changed the screen."""
     values, had = [], False
     for figures in runs:
-        for result in figures.get(action, []):
+        for step in figures.get(action, []):
             had = True
-            if result["changed"] and result[key] is not None:
-                values.append(result[key])
+            if step["changed"] and step[key] is not None:
+                values.append(step[key])
     if not had:
         return None
-    return statistics.median(values) if values else "no effect"
+    return spread(values) or "no effect"
 
 
-def plain_figure(runs, key):
-    values = [figures[key] for figures in runs if figures.get(key) is not None]
-    return statistics.median(values) if values else None
-
-
-# Rows: label, how to get the median, unit scale, format, target. The target is
-# "peer" (no more than the best peer's figure), "zero", or None (shown only).
-ROWS_SHOWN = [
-    ("first complete frame (ms)", lambda r: plain_figure(r, "frame"), 1000, "%.1f", "peer"),
-    ("bytes of the first frame", lambda r: plain_figure(r, "frame_bytes"), 1, "%g", None),
-    ("CPU ticks over the idle time", lambda r: plain_figure(r, "idle_ticks"), 1, "%g", "zero"),
-    ("bytes written while idle", lambda r: plain_figure(r, "idle_bytes"), 1, "%g", None),
-    ("bytes per typed character", lambda r: action_figure(r, "type", "bytes"), 1, "%g", "peer"),
-    ("bytes per Tab", lambda r: action_figure(r, "tab", "bytes"), 1, "%g", "peer"),
-    ("bytes per click", lambda r: action_figure(r, "click", "bytes"), 1, "%g", "peer"),
-    ("latency, typed character (ms)", lambda r: action_figure(r, "type", "latency"), 1000, "%.2f", "peer"),
-    ("latency, Tab (ms)", lambda r: action_figure(r, "tab", "latency"), 1000, "%.2f", "peer"),
-    ("latency, click (ms)", lambda r: action_figure(r, "click", "latency"), 1000, "%.2f", "peer"),
-    ("peak resident memory (KiB)", lambda r: plain_figure(r, "rss"), 1, "%g", "peer"),
-]
-
-NOTES = """n/a: the program has no such action (no field in a yes/no box; whiptail has no mouse).
-no effect: the action left the screen as it was (dialog's fields do not take clicks).
-target: no more than the best peer figure; idle ticks zero."""
-
-
-def number(value):
-    return isinstance(value, (int, float))
-
-
-def shown(value, scale, form):
-    if value is None:
+def shown(figure, scale, form):
+    """median [min-max], or n/a, or a word."""
+    if figure is None:
         return "n/a"
-    if isinstance(value, str):
-        return value
-    return form % (value * scale)
+    if isinstance(figure, str):
+        return figure
+    middle, low, high = (value * scale for value in figure)
+    if low == high:
+        return form % middle
+    return "%s [%s-%s]" % (form % middle, form % low, form % high)
 
 
 def ratio(mine, theirs):
-    if not number(mine) or not number(theirs):
-        return ""
-    if theirs == 0:
-        return " (=)" if mine == 0 else " (+%g)" % mine
-    return " (%.2f)" % (mine / theirs)
+    if not isinstance(mine, tuple) or not isinstance(theirs, tuple) or theirs[0] == 0:
+        return "-"
+    return "%.2f" % (mine[0] / theirs[0])
 
 
-def verdict(target, mine, peers, scale, form):
-    """The target column: what Lumvex must reach and whether it does."""
-    if target is None or not number(mine):
-        return ""
-    if target == "zero":
-        return "0: " + ("met" if mine == 0 else "missed by %s" % shown(mine, scale, form))
-    measured = [(value, name) for name, value in peers if number(value)]
+def best(figures):
+    """(figure, name) with the smallest median among named figures, or (None, None)."""
+    measured = [(figure[0], name, figure) for name, figure in figures if isinstance(figure, tuple)]
     if not measured:
-        return "no peer figure"
-    best, name = min(measured)
-    head = "<= %s %s: " % (shown(best, scale, form), name)
-    if mine <= best:
-        return head + "met"
-    return head + "missed by %s%s" % (shown(mine - best, scale, form), ratio(mine, best))
+        return None, None
+    _, name, figure = min(measured)
+    return figure, name
+
+
+def table(header, rows):
+    widths = [max(len(str(row[i])) for row in [header] + rows) for i in range(len(header))]
+    for row in [header] + rows:
+        print("  ".join(str(cell).ljust(width) for cell, width in zip(row, widths)).rstrip())
+
+
+def print_startup(programs, results, runs):
+    peers = [p for p in programs if not isinstance(p, Lumvex) and not p.floor]
+    frames = {p.name: spread(r["frame"] for r in results[p.name]) for p in programs}
+    sizes = {p.name: spread(r["frame_bytes"] for r in results[p.name]) for p in programs}
+    rss = {p.name: spread(r["rss"] for r in results[p.name]) for p in programs}
+    fastest, fastest_name = best((p.name, frames[p.name]) for p in peers)
+    leanest, leanest_name = best((p.name, rss[p.name]) for p in peers)
+    floor = frames.get(StaticFloor.name)
+    print()
+    print("Start-up: %d runs each, interleaved; median [min-max]." % runs)
+    print("fastest peer: %s; leanest peer: %s; floor: the static one-frame writer." % (fastest_name, leanest_name))
+    rows = []
+    for p in programs:
+        rows.append([p.name, shown(frames[p.name], 1000, "%.2f"), ratio(frames[p.name], fastest),
+                     ratio(frames[p.name], floor), shown(sizes[p.name], 1, "%g"),
+                     shown(rss[p.name], 1, "%g"), ratio(rss[p.name], leanest)])
+    table(["program", "first frame ms", "/fastest", "/floor", "frame bytes", "peak RSS KiB", "/leanest"], rows)
+    mine_frame, mine_rss = frames["lumvex"], rss["lumvex"]
+    print()
+    print("targets for lumvex:")
+    if fastest:
+        print("  first frame <= fastest peer (%s %.2f ms): %s" % (fastest_name, fastest[0] * 1000,
+              "met" if mine_frame[0] <= fastest[0] else "missed (%.2f ms)" % (mine_frame[0] * 1000)))
+    if floor:
+        print("  first frame <= 3 x floor (%.2f ms): %s" % (3 * floor[0] * 1000,
+              "met" if mine_frame[0] <= 3 * floor[0] else "missed (%.2fx)" % (mine_frame[0] / floor[0])))
+    if leanest:
+        print("  peak RSS <= leanest peer (%s %g KiB): %s" % (leanest_name, leanest[0],
+              "met" if mine_rss[0] <= leanest[0] else "missed (%g KiB)" % mine_rss[0]))
+
+
+SESSION_COLUMNS = [
+    ("idle ticks", lambda r: spread(f["idle_ticks"] for f in r), 1, "%g"),
+    ("idle bytes", lambda r: spread(f["idle_bytes"] for f in r), 1, "%g"),
+    ("bytes/char", lambda r: action_spread(r, "type", "bytes"), 1, "%g"),
+    ("bytes/Tab", lambda r: action_spread(r, "tab", "bytes"), 1, "%g"),
+    ("bytes/click", lambda r: action_spread(r, "click", "bytes"), 1, "%g"),
+    ("ms/char", lambda r: action_spread(r, "type", "latency"), 1000, "%.2f"),
+    ("ms/Tab", lambda r: action_spread(r, "tab", "latency"), 1000, "%.2f"),
+    ("ms/click", lambda r: action_spread(r, "click", "latency"), 1000, "%.2f"),
+]
+
+
+def print_session(programs, results, runs, idle_seconds):
+    print()
+    print("Sessions: %d runs each, interleaved, idle time %g s; median [min-max] over runs and actions."
+          % (runs, idle_seconds))
+    rows = [[p.name] + [shown(figure(results[p.name]), scale, form) for _, figure, scale, form in SESSION_COLUMNS]
+            for p in programs]
+    table(["program"] + [label for label, _, _, _ in SESSION_COLUMNS], rows)
+    print("n/a: no such action (no field in a yes/no box; whiptail has no mouse).")
+    print("no effect: every such action left the screen as it was.")
 
 
 def print_trace(name, figures):
     """What each measured action sent and what the program wrote back."""
     print("== %s" % name)
     for action in ("type", "tab", "click"):
-        for result in figures.get(action, []):
-            print("%-6s %-16r -> %4d bytes%s %r" % (action, result["sent"], result["bytes"],
-                  "" if result["changed"] else " (no effect)", result["written"]))
+        for step in figures.get(action, []):
+            print("%-6s %-16r -> %4d bytes%s %r" % (action, step["sent"], step["bytes"],
+                  "" if step["changed"] else " (no effect)", step["written"]))
 
 
-def print_table(names, results, runs, idle_seconds):
-    print()
-    print("Medians of %d runs each, idle time %g s; in brackets Lumvex / that peer." % (runs, idle_seconds))
-    label_width = 31
-    column = max(15, max(len(n) for n in names) + 2)
-    print("%-*s" % (label_width, "figure") + "".join("%-*s" % (column, n) for n in names) + "target")
-    for label, figure, scale, form, target in ROWS_SHOWN:
-        values = [figure(results[n]) for n in names]
-        mine = values[0]
-        line = "%-*s" % (label_width, label) + "%-*s" % (column, shown(mine, scale, form))
-        for value in values[1:]:
-            line += "%-*s" % (column, shown(value, scale, form) + ratio(mine, value))
-        print(line + verdict(target, mine, list(zip(names[1:], values[1:])), scale, form))
-    print()
-    print(NOTES)
+def interleaved(programs, runs, run_one):
+    """run_one(program) for every program, `runs` rounds, each starting one later."""
+    results = {p.name: [] for p in programs}
+    for run in range(runs):
+        for offset in range(len(programs)):
+            program = programs[(run + offset) % len(programs)]
+            try:
+                results[program.name].append(run_one(program))
+            except RuntimeError as error:
+                sys.exit("run.py: %s: %s" % (program.name, error))
+        print("round %d/%d" % (run + 1, runs), file=sys.stderr, flush=True)
+    return results
 
 
 def main():
@@ -568,12 +760,15 @@ def main():
     parser.add_argument("--registry", help="a user.reg to start from (default: a small one made here)")
     parser.add_argument("--dialog", default="dialog", help="the dialog program (default %(default)s)")
     parser.add_argument("--whiptail", default="whiptail", help="the whiptail program (default %(default)s)")
-    parser.add_argument("--runs", type=int, default=5, help="runs per program (default %(default)s)")
-    parser.add_argument("--idle-seconds", type=float, default=10.0,
+    parser.add_argument("--cc", default="cc", help="C compiler for the static floor (default %(default)s)")
+    parser.add_argument("--runs", type=int, default=21, help="start-up runs per program (default %(default)s)")
+    parser.add_argument("--session-runs", type=int, default=5,
+                        help="session runs per program, 0 for none (default %(default)s)")
+    parser.add_argument("--idle-seconds", type=float, default=5.0,
                         help="length of the idle measurement (default %(default)s)")
     parser.add_argument("--trace", action="store_true",
-                        help="print the bytes each action of the first run wrote")
-    parser.add_argument("--quiet-ms", type=float, default=150.0,
+                        help="print the bytes each action of the first session wrote")
+    parser.add_argument("--quiet-ms", type=float, default=500.0,
                         help="output quiet this long counts as settled (default %(default)s)")
     args = parser.parse_args()
 
@@ -582,25 +777,44 @@ def main():
         sys.exit("run.py: no lumvex at %s (build it, or give --lumvex)" % lumvex)
     programs = [Lumvex(lumvex, args.regedit and os.path.abspath(args.regedit),
                        args.registry and os.path.abspath(args.registry))]
-    for tool, kinds in ((args.dialog, ("inputbox", "form", "yesno")),
-                        (args.whiptail, ("inputbox", "yesno"))):
+    for tool in (args.dialog, args.whiptail):
         if shutil.which(tool):
-            programs += [Dialog(tool, kind) for kind in kinds]
+            programs += [Dialog(tool, kind) for kind in ("yesno", "inputbox")]
         else:
-            print("run.py: %s not found; its columns are left out" % tool, file=sys.stderr)
+            print("run.py: %s not found; its rows are left out" % tool, file=sys.stderr)
 
-    names = [p.name for p in programs]
-    results = {name: [] for name in names}
-    for run in range(args.runs):
-        for program in programs:  # the programs take turns, so drift hits all alike
-            print("run %d/%d: %s" % (run + 1, args.runs, program.name), file=sys.stderr, flush=True)
-            try:
-                results[program.name].append(one_run(program, args))
-            except RuntimeError as error:
-                sys.exit("run.py: %s: %s" % (program.name, error))
-            if args.trace and run == 0:
-                print_trace(program.name, results[program.name][0])
-    print_table(names, results, args.runs, args.idle_seconds)
+    helpers = tempfile.mkdtemp(prefix="lumvex-bench-helpers-")
+    try:
+        args.launcher = compile_static(args.cc, "common/launch.c", os.path.join(helpers, "launch"))
+        measure(programs, args, helpers)
+    finally:
+        shutil.rmtree(helpers, ignore_errors=True)
+
+
+def measure(programs, args, helpers):
+    plans = {}
+    for program in programs:
+        try:
+            plans[program.name] = plan_run(program, args)
+        except RuntimeError as error:
+            sys.exit("run.py: %s: %s" % (program.name, error))
+    floor = StaticFloor(build_floor(plans["lumvex"].frame_bytes, helpers, args.cc), programs[0].ready)
+    programs = programs + [floor, ShellFloor()]
+    for program in programs[-2:]:
+        try:
+            plan_run(program, args)  # warms the caches as the others' first runs did
+        except RuntimeError as error:
+            sys.exit("run.py: %s: %s" % (program.name, error))
+    startup = interleaved(programs, args.runs, lambda p: startup_run(p, args))
+    print_startup(programs, startup, args.runs)
+
+    if args.session_runs > 0:
+        talking = [p for p in programs if p.session]
+        sessions = interleaved(talking, args.session_runs, lambda p: session_run(p, plans[p.name], args))
+        print_session(talking, sessions, args.session_runs, args.idle_seconds)
+        if args.trace:
+            for program in talking:
+                print_trace(program.name, sessions[program.name][0])
 
 
 if __name__ == "__main__":
