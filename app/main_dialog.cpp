@@ -67,7 +67,10 @@ constexpr ButtonLayout BUTTONS[] = {
     {BUTTON_ABOUT, "About", 55, PUSH_NORMAL},
 };
 
-void dialog_open() {
+void help_area_refresh(DialogState& dialog);
+
+// The dialog's window, its fields and buttons, and the help text.
+void dialog_open(DialogState& dialog) {
     int16_t row1 = 2, col1 = 2, row2 = 24, col2 = 79;
     window_open(MAIN_WINDOW, row1, col1, row2, col2, COLOUR_BLACK, COLOUR_LIGHT_GREY, COLOUR_BLACK,
                 COLOUR_LIGHT_GREY, COLOUR_WHITE, 0, 0, 0, -1, 1, "");
@@ -94,6 +97,7 @@ void dialog_open() {
     for (const ButtonLayout& button : BUTTONS) {
         button_open(button.id, button.state, button.text, BUTTON_ROW, button.col, 0, 0, BUTTON_PUSH);
     }
+    help_area_refresh(dialog);
 }
 
 void help_area_refresh(DialogState& dialog) {
@@ -238,10 +242,14 @@ void help_rule(DialogState& dialog) {
 
 }  // namespace
 
+void main_dialog_open() {
+    DialogState dialog;
+    dialog_open(dialog);
+}
+
 void main_dialog_run() {
     DialogState dialog;
-    dialog_open();
-    help_area_refresh(dialog);
+    dialog_open(dialog);
     failure_box_show_pending();  // a failed export, before the first wait
     while (!dialog.quit_requested) {
         event_loop(dialog.current_button, dialog.current_edit_field);

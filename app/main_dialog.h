@@ -26,3 +26,7 @@ constexpr std::string_view HELP_GAMMA = "|Gamma, how light everything is and red
 
 // Opens the dialog, runs it until the user leaves, closes its window.
 void main_dialog_run();
+
+// Opens the dialog as main_dialog_run does before its first event, and leaves
+// it open; window_close(MAIN_WINDOW) takes it all away.
+void main_dialog_open();

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/inner/spread.h"
 #include "platform/terminal_decoder.h"
 
 namespace {
@@ -89,5 +90,5 @@ void decode_byte_by_byte(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(decode_whole_stream);
-BENCHMARK(decode_byte_by_byte);
+BENCHMARK(decode_whole_stream)->Apply(with_spread);
+BENCHMARK(decode_byte_by_byte)->Apply(with_spread);

@@ -1,5 +1,8 @@
 // Runs the benchmarks in a child that owns a pseudo-terminal as its controlling
 // terminal; the parent reads everything drawn on it, so drawing never blocks.
+// Each benchmark runs in 9 repetitions and reports only their statistics (mean,
+// median, standard deviation, minimum, maximum); options on the command line,
+// such as --benchmark_repetitions=1, come later and win.
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -33,8 +37,14 @@ int run_benchmarks(int argc, char** argv, int slave) {
     setenv("TERM", "xterm-256color", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     unsetenv("NO_COLOR");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    char repetitions[] = "--benchmark_repetitions=9";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    std::vector<char*> arguments{argv[0], repetitions, aggregates};
+    arguments.insert(arguments.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;  // the slave stays open until the process ends

@@ -6,6 +6,7 @@
 
 #include "bench/inner/dialog_scene.h"
 #include "bench/inner/pty_host.h"
+#include "bench/inner/spread.h"
 #include "platform/backend.h"
 #include "platform/scripted.h"
 #include "platform/terminal.h"
@@ -108,6 +109,6 @@ void one_cell_present_terminal(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(full_redraw_terminal);
-BENCHMARK(unchanged_present_terminal);
-BENCHMARK(one_cell_present_terminal);
+BENCHMARK(full_redraw_terminal)->Apply(with_spread);
+BENCHMARK(unchanged_present_terminal)->Apply(with_spread);
+BENCHMARK(one_cell_present_terminal)->Apply(with_spread);

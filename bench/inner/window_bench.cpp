@@ -1,12 +1,14 @@
 // Windows over the full dialog, on the scripted back end: an alert-box window
 // (the quit question's and the About box's sizes) opened and closed over the
-// dialog, and the dialog window itself with its controls opened and closed.
+// dialog, and the dialog itself, opened by the program's own code with its
+// controls and help text, and closed.
 #include <cstring>
 
 #include <benchmark/benchmark.h>
 
 #include "app/main_dialog.h"
 #include "bench/inner/dialog_scene.h"
+#include "bench/inner/spread.h"
 #include "platform/scripted.h"
 #include "window/window.h"
 
@@ -48,7 +50,7 @@ void dialog_open_close(benchmark::State& state) {
     static ScreenImage bare;
     screen_copy(bare);
     for (auto _ : state) {
-        dialog_window_open();
+        main_dialog_open();
         window_close(MAIN_WINDOW);
     }
     if (!screen_is(bare)) state.SkipWithError("closing the dialog did not give back the screen");
@@ -56,5 +58,5 @@ void dialog_open_close(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(alert_window_over_dialog)->Args({30, 4})->Args({50, 11});
-BENCHMARK(dialog_open_close);
+BENCHMARK(alert_window_over_dialog)->Args({30, 4})->Args({50, 11})->Apply(with_spread);
+BENCHMARK(dialog_open_close)->Apply(with_spread);
