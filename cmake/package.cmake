@@ -3,10 +3,14 @@
 #
 # The package is reproducible: with the same SOURCE_DATE_EPOCH two builds in
 # different folders give the same bytes. The compilers see no build folder
-# (the -ffile-prefix-map options at the top), CPack stamps every member with
-# SOURCE_DATE_EPOCH (without it, the date of the newest changelog entry) and
-# owner root, and the compressed documents carry no name or time (gzip -n).
+# (the -ffile-prefix-map options at the top), the compressed documents carry
+# no name or time (gzip -n), and dpkg-deb packs both packages again
+# (cmake/repack.cmake) with every member stamped SOURCE_DATE_EPOCH (without
+# it, the date of the newest changelog entry), owned by root, in mode 755 or
+# 644 whatever the umask.
 
+# Folders get mode 755 in an install (as far as the umask lets mkdir; the
+# package's are set by cmake/repack.cmake).
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
@@ -96,7 +100,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS wine)
 # Both programs go in stripped; their debug information in lumvex-dbgsym.
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/dbgsym.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/repack.cmake)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
 "# Read by cpack: without SOURCE_DATE_EPOCH the package's times are those of the
