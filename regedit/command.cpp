@@ -8,6 +8,7 @@
 #include "regedit/import_file.h"
 #include "regedit/store.h"
 #include "regedit/tree.h"
+#include "regedit/wine_handoff.h"
 
 namespace regedit {
 
@@ -44,6 +45,15 @@ bool same_file(const std::string& a, const std::string& b) {
            x.st_ino == y.st_ino;
 }
 
+// True when a Wine server keeps the registry file in memory and a wine
+// program can reach it: then the server must make the change and give the
+// values (what is written into the file would be lost when it ends). With no
+// wine program an import is refused as the file's lock is taken.
+bool wine_takes_over(const std::string& path, const std::string& target, WineRun& wine) {
+    RegistryServer found = registry_server(path, target);
+    return found.server.running && found.user_reg && wine_run_for(found.server, found.prefix, wine);
+}
+
 // Reads the registry's keys at or below `path` (none when there is no
 // registry file yet); false after saying why it cannot.
 bool load_key(const std::string& registry, const KeyPath& path, TreeKey& tree, bool& found) {
@@ -77,13 +87,24 @@ int export_key(const std::string& file, const std::string& key_text) {
         say(error + "; nothing was exported");
         return 1;
     }
-    if (wine_server_running(folder_of(place.path))) {
-        say("warning: a Wine server is running for " + folder_of(place.path) +
-            "; the exported values may be older than Wine's");
-    }
     TreeKey tree;
     bool found = false;
-    if (!load_key(place.path, path, tree, found)) return 1;
+    std::string source = place.path;
+    WineRun wine;
+    if (wine_takes_over(place.path, target, wine)) {
+        // The server holds the live values; the file has them only once it ends.
+        if (!wine_export(wine, path, tree, found, error)) {
+            say(error + "; nothing was exported");
+            return 1;
+        }
+        source += " (read through the Wine server running for " + wine.prefix + ")";
+    } else {
+        if (wine_server_running(folder_of(place.path))) {
+            say("warning: a Wine server is running for " + folder_of(place.path) +
+                "; the exported values may be older than Wine's");
+        }
+        if (!load_key(place.path, path, tree, found)) return 1;
+    }
     if (same_file(file, place.path)) {
         say(file + " is the registry file itself; nothing was exported");
         return 1;
@@ -100,7 +121,7 @@ int export_key(const std::string& file, const std::string& key_text) {
             "with \"?\" or as hex bytes");
     }
     if (!found) {
-        say("the key \"" + key_text + "\" does not exist in " + place.path + "; " + file +
+        say("the key \"" + key_text + "\" does not exist in " + source + "; " + file +
             " holds only the header");
         return 1;
     }
@@ -133,6 +154,15 @@ int import_files(const std::vector<std::string>& files) {
             return 1;
         }
         all.insert(all.end(), ops.begin(), ops.end());
+    }
+    std::string target;
+    WineRun wine;
+    if (registry_file_target(place.path, target, error) && wine_takes_over(place.path, target, wine)) {
+        if (!wine_import(wine, all, error)) {
+            say(error + "; the import through Wine did not complete");
+            return 1;
+        }
+        return 0;
     }
     if (!import_into_registry(place, all, error)) {
         say(error + "; nothing was imported");

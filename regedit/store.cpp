@@ -370,6 +370,18 @@ WineServer find_wine_server(const std::string& folder) {
 
 bool wine_server_running(const std::string& folder) { return find_wine_server(folder).running; }
 
+RegistryServer registry_server(const std::string& path, const std::string& target) {
+    RegistryServer found;
+    for (const std::string& file : {path, target}) {
+        found.server = find_wine_server(folder_of(file));
+        if (!found.server.running) continue;
+        found.prefix = folder_of(file);
+        found.user_reg = base_name(file) == "user.reg";
+        break;
+    }
+    return found;
+}
+
 bool read_whole_file(const std::string& path, std::string& text, bool& missing,
                      std::string& error) {
     text.clear();
@@ -421,9 +433,9 @@ bool import_into_registry(const RegistryPlace& place, const std::vector<ImportOp
     if (place.create_folder && !make_folders(folder, error)) return false;
     RegistryLock lock;
     if (!lock.take(path + ".lock", folder, error)) return false;
-    std::string prefix = folder_of(place.path);
-    if (wine_server_running(prefix) || wine_server_running(folder)) {
-        error = "a Wine server is running for the prefix " + prefix +
+    RegistryServer wine = registry_server(place.path, path);
+    if (wine.server.running) {
+        error = "a Wine server is running for the prefix " + wine.prefix +
                 "; it would overwrite the change when it ends (close the Wine programs or run "
                 "\"wineserver -k\", then try again)";
         return false;

@@ -40,6 +40,15 @@ struct WineServer {
 WineServer find_wine_server(const std::string& folder);
 bool wine_server_running(const std::string& folder);
 
+// The Wine server running for the prefix that holds a registry file: the
+// folder of its `path`, or of the file its link names (`target`).
+struct RegistryServer {
+    WineServer server;
+    std::string prefix;     // the folder it serves
+    bool user_reg = false;  // the file is that prefix's user.reg, which the server keeps
+};
+RegistryServer registry_server(const std::string& path, const std::string& target);
+
 std::string folder_of(const std::string& path);
 
 // The file a registry path names: the path, or where its symbolic link points

@@ -1,0 +1,390 @@
+#include "regedit/wine_handoff.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+
+namespace regedit {
+
+namespace {
+
+bool is_program(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return {};
+    std::string rest = path;
+    for (size_t start = 0; start <= rest.size();) {
+        size_t end = rest.find(':', start);
+        if (end == std::string::npos) end = rest.size();
+        std::string folder = rest.substr(start, end - start);
+        if (!folder.empty() && is_program(folder + "/" + name)) return folder + "/" + name;
+        start = end + 1;
+    }
+    return {};
+}
+
+// The TMPDIR in a process's environment, read from /proc; false when it
+// cannot be read.
+bool process_tmpdir(pid_t pid, std::string& tmpdir) {
+    std::string environ, error;
+    bool missing = false;
+    if (pid <= 0 || !read_whole_file("/proc/" + std::to_string(pid) + "/environ", environ, missing, error)) {
+        return false;
+    }
+    tmpdir.clear();
+    for (size_t start = 0; start < environ.size();) {
+        size_t end = environ.find('\0', start);
+        if (end == std::string::npos) end = environ.size();
+        if (environ.compare(start, 7, "TMPDIR=") == 0) tmpdir = environ.substr(start + 7, end - start - 7);
+        start = end + 1;
+    }
+    return true;
+}
+
+// A folder of our own under $TMPDIR (or /tmp) for the files Wine reads and
+// writes; removed with what it holds.
+class TempFolder {
+public:
+    TempFolder() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
+                              "/lumvex-regedit-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~TempFolder() {
+        if (path_.empty()) return;
+        if (DIR* dir = opendir(path_.c_str())) {
+            while (const dirent* entry = readdir(dir)) {
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+                    unlinkat(dirfd(dir), entry->d_name, 0);
+                }
+            }
+            closedir(dir);
+        }
+        rmdir(path_.c_str());
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    bool made(std::string& error) const {
+        if (path_.empty()) error = std::string("cannot create a temporary folder: ") + std::strerror(errno);
+        return !path_.empty();
+    }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The last line of what Wine printed, for messages.
+std::string last_line(std::string output) {
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+    size_t start = output.find_last_of('\n');
+    return start == std::string::npos ? output : output.substr(start + 1);
+}
+
+// Runs "wine regedit ARGS" in `folder`, its output kept in `output`; false
+// with a message when Wine cannot be started or does not end with status 0.
+// File names are given relative to `folder`: Wine's regedit takes a leading
+// slash for a switch.
+bool run_regedit(const WineRun& run, const TempFolder& folder, const std::vector<std::string>& args,
+                 std::string& output, std::string& error) {
+    std::string output_file = folder / "wine-output";
+    pid_t pid = fork();
+    if (pid < 0) {
+        error = std::string("cannot start ") + run.wine + ": " + std::strerror(errno);
+        return false;
+    }
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDONLY);
+        int out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (null < 0 || out < 0 || chdir(folder.path().c_str()) != 0) _exit(126);
+        dup2(null, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        setenv("WINEPREFIX", run.prefix.c_str(), 1);
+        if (run.has_tmpdir) setenv("TMPDIR", run.tmpdir.c_str(), 1);
+        else unsetenv("TMPDIR");
+        std::vector<std::string> words = {run.wine, "regedit"};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(run.wine.c_str(), argv.data());
+        std::fprintf(stderr, "cannot run %s: %s\n", run.wine.c_str(), std::strerror(errno));
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    bool missing = false;
+    std::string ignored;
+    read_whole_file(output_file, output, missing, ignored);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    error = run.wine + " regedit " +
+            (WIFEXITED(status) ? "ended with status " + std::to_string(WEXITSTATUS(status))
+                               : "was ended by signal " + std::to_string(WTERMSIG(status)));
+    std::string line = last_line(output);
+    if (!line.empty()) error += " (" + line + ")";
+    return false;
+}
+
+std::u16string wine_key_name(const KeyPath& path) {
+    std::u16string name = u"HKEY_CURRENT_USER";
+    for (const std::u16string& part : path) name += u'\\' + part;
+    return name;
+}
+
+// A name or string between double quotes, with the escapes Wine reads.
+void quoted(std::u16string_view text, std::u16string& out) {
+    out += u'"';
+    for (char16_t c : text) {
+        if (c == u'\\' || c == u'"') out += u'\\';
+        out += c;
+    }
+    out += u'"';
+}
+
+void hex_value(const RegValue& value, std::u16string& out) {
+    char head[20];
+    if (value.type == REG_BINARY) std::snprintf(head, sizeof head, "hex:");
+    else std::snprintf(head, sizeof head, "hex(%x):", value.type);
+    out += from_ascii(head);
+    size_t line = out.size() - out.rfind(u'\n');
+    for (size_t i = 0; i < value.data.size(); ++i) {
+        char byte[4];
+        std::snprintf(byte, sizeof byte, "%02x", static_cast<uint8_t>(value.data[i]));
+        out += from_ascii(byte);
+        line += 2;
+        if (i + 1 == value.data.size()) break;
+        out += u',';
+        if (++line > 76) {
+            out += u"\\\r\n  ";
+            line = 2;
+        }
+    }
+}
+
+// A string fit to be written as text: terminated, without control characters.
+bool plain_string(const RegValue& value, std::u16string& text) {
+    if (value.type != REG_SZ || !string_from_data(value.data, text)) return false;
+    for (char16_t c : text) {
+        if (c < 0x20) return false;
+    }
+    return true;
+}
+
+void value_line(const RegValue& value, std::u16string& out) {
+    if (value.name.empty()) out += u'@';
+    else quoted(value.name, out);
+    out += u'=';
+    std::u16string text;
+    if (plain_string(value, text)) {
+        quoted(text, out);
+    } else if (value.type == REG_DWORD && value.data.size() == 4) {
+        uint32_t number = 0;
+        for (int i = 3; i >= 0; --i) number = number << 8 | static_cast<uint8_t>(value.data[i]);
+        char dword[20];
+        std::snprintf(dword, sizeof dword, "dword:%08x", number);
+        out += from_ascii(dword);
+    } else {
+        hex_value(value, out);  // raw bytes: Wine stores them as they are in this format
+    }
+    out += u"\r\n";
+}
+
+// The state an import leaves, key by key, as far as it decides it: whether
+// the key exists, and each value it set (or removed, when empty).
+struct KeyOutcome {
+    KeyPath path;
+    bool exists = true;
+    std::map<std::u16string, std::optional<RegValue>> values;  // by folded name
+};
+
+std::u16string folded_path(const KeyPath& path) {
+    std::u16string out;
+    for (const std::u16string& part : path) out += folded_name(part) + u'\\';
+    return out;
+}
+
+std::map<std::u16string, KeyOutcome> import_outcome(const std::vector<ImportOp>& ops) {
+    std::map<std::u16string, KeyOutcome> keys;
+    auto make = [&](const KeyPath& path) -> KeyOutcome& {
+        // A key made again below a deleted one brings that one back.
+        for (size_t depth = 0; depth < path.size(); ++depth) {
+            auto above = keys.find(folded_path(KeyPath(path.begin(), path.begin() + static_cast<long>(depth))));
+            if (above != keys.end()) above->second.exists = true;
+        }
+        KeyOutcome& key = keys[folded_path(path)];
+        key.path = path;
+        key.exists = true;
+        return key;
+    };
+    for (const ImportOp& op : ops) {
+        if (op.kind == OpKind::DeleteKey) {
+            std::u16string gone = folded_path(op.path);
+            for (auto it = keys.lower_bound(gone); it != keys.end() && it->first.rfind(gone, 0) == 0; ++it) {
+                it->second.exists = false;
+                for (auto& [name, value] : it->second.values) value.reset();
+            }
+            KeyOutcome& key = keys[gone];
+            key.path = op.path;
+            key.exists = false;
+            continue;
+        }
+        KeyOutcome& key = make(op.path);
+        if (op.kind == OpKind::SetValue) key.values[folded_name(op.value.name)] = op.value;
+        if (op.kind == OpKind::DeleteValue) key.values[folded_name(op.value.name)].reset();
+    }
+    keys.erase(std::u16string());  // HKEY_CURRENT_USER itself always exists
+    return keys;
+}
+
+// Where the server's registry differs from what the import decided, or empty.
+std::string first_difference(const std::map<std::u16string, KeyOutcome>& wanted, TreeKey& live) {
+    for (const auto& [folded, key] : wanted) {
+        std::string name = to_utf8(wine_key_name(key.path));
+        TreeKey* seen = tree_find(live, key.path);
+        if (!key.exists) {
+            if (seen != nullptr) return "the key " + name + " is still there";
+            continue;
+        }
+        if (seen == nullptr) return "the key " + name + " is missing";
+        for (const auto& [value_name, value] : key.values) {
+            const RegValue* found = nullptr;
+            for (const RegValue& v : seen->values) {
+                if (folded_name(v.name) == value_name) found = &v;
+            }
+            std::string shown = value_name.empty() ? "@" : "\"" + to_utf8(value_name) + "\"";
+            if (value.has_value() && (found == nullptr || found->type != value->type || found->data != value->data)) {
+                return "the value " + shown + " of " + name + " is not as imported";
+            }
+            if (!value.has_value() && found != nullptr) return "the value " + shown + " of " + name + " is still there";
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+bool wine_run_for(const WineServer& server, const std::string& prefix, WineRun& run) {
+    run = {};
+    if (!server.program.empty()) {
+        std::string folder = folder_of(server.program);
+        for (const char* name : {"wine", "wine64"}) {
+            if (is_program(folder + "/" + name)) {
+                run.wine = folder + "/" + name;
+                break;
+            }
+        }
+    }
+    if (run.wine.empty()) run.wine = on_path("wine");
+    if (run.wine.empty()) return false;
+    char* absolute = realpath(prefix.c_str(), nullptr);
+    run.prefix = absolute != nullptr ? absolute : prefix;
+    std::free(absolute);
+    // Without the server's own environment, ours is all there is to go by.
+    if (!process_tmpdir(server.pid, run.tmpdir)) {
+        const char* ours = std::getenv("TMPDIR");
+        run.tmpdir = ours != nullptr ? ours : "";
+    }
+    run.has_tmpdir = !run.tmpdir.empty();
+    return true;
+}
+
+std::string wine_import_text(const std::vector<ImportOp>& ops) {
+    std::u16string text = u"\xfeffWindows Registry Editor Version 5.00\r\n";
+    const KeyPath* open_key = nullptr;
+    for (const ImportOp& op : ops) {
+        if (op.kind == OpKind::DeleteKey) {
+            text += u"\r\n[-" + wine_key_name(op.path) + u"]\r\n";
+            open_key = nullptr;
+            continue;
+        }
+        if (open_key == nullptr || *open_key != op.path || op.kind == OpKind::CreateKey) {
+            text += u"\r\n[" + wine_key_name(op.path) + u"]\r\n";
+            open_key = &op.path;
+        }
+        if (op.kind == OpKind::SetValue) {
+            value_line(op.value, text);
+        } else if (op.kind == OpKind::DeleteValue) {
+            if (op.value.name.empty()) text += u'@';
+            else quoted(op.value.name, text);
+            text += u"=-\r\n";
+        }
+    }
+    return data_from_utf16(text);
+}
+
+bool wine_import(const WineRun& run, const std::vector<ImportOp>& ops, std::string& error) {
+    TempFolder folder;
+    if (!folder.made(error)) return false;
+    std::string output;
+    if (!write_whole_file(folder / "import.reg", wine_import_text(ops), error) ||
+        !run_regedit(run, folder, {"/S", "import.reg"}, output, error)) {
+        return false;
+    }
+    // Read back the topmost keys the import changed.
+    std::map<std::u16string, KeyOutcome> wanted = import_outcome(ops);
+    TreeKey live;
+    std::u16string last_top;
+    for (const auto& [folded, key] : wanted) {
+        if (!last_top.empty() && folded.rfind(last_top, 0) == 0) continue;
+        last_top = folded;
+        TreeKey part;
+        bool found = false;
+        if (!wine_export(run, key.path, part, found, error)) return false;
+        if (found) tree_ensure(live, key.path) = std::move(part);
+    }
+    std::string difference = first_difference(wanted, live);
+    if (difference.empty()) return true;
+    error = "Wine's regedit did not make the change (" + difference + ")";
+    std::string line = last_line(output);
+    if (!line.empty()) error += ": " + line;
+    return false;
+}
+
+bool wine_export(const WineRun& run, const KeyPath& path, TreeKey& key, bool& found,
+                 std::string& error) {
+    found = false;
+    TempFolder folder;
+    if (!folder.made(error)) return false;
+    std::string output;
+    if (!run_regedit(run, folder, {"/e", "export.reg", to_utf8(wine_key_name(path))}, output, error)) {
+        return false;
+    }
+    std::string bytes;
+    bool missing = false;
+    if (!read_whole_file(folder / "export.reg", bytes, missing, error)) {
+        if (!missing) return false;
+        return true;  // Wine's regedit writes no file for a key that does not exist
+    }
+    std::vector<ImportOp> ops;
+    if (!parse_import(bytes, ops, error)) {
+        error = "the export of Wine's regedit cannot be read: " + error;
+        return false;
+    }
+    TreeKey root;
+    tree_apply(root, ops);
+    TreeKey* exported = tree_find(root, path);
+    if (exported == nullptr) return true;
+    key = std::move(*exported);
+    found = true;
+    return true;
+}
+
+}  // namespace regedit
