@@ -236,17 +236,17 @@ std::map<std::u16string, KeyOutcome> import_outcome(const std::vector<ImportOp>&
     };
     for (const ImportOp& op : ops) {
         if (op.kind == OpKind::DeleteKey) {
-            std::u16string gone = folded_path(op.path);
+            std::u16string gone = folded_path(op.path());
             for (auto it = keys.lower_bound(gone); it != keys.end() && it->first.rfind(gone, 0) == 0; ++it) {
                 it->second.exists = false;
                 for (auto& [name, value] : it->second.values) value.reset();
             }
             KeyOutcome& key = keys[gone];
-            key.path = op.path;
+            key.path = op.path();
             key.exists = false;
             continue;
         }
-        KeyOutcome& key = make(op.path);
+        KeyOutcome& key = make(op.path());
         if (op.kind == OpKind::SetValue) key.values[folded_name(op.value.name)] = op.value;
         if (op.kind == OpKind::DeleteValue) key.values[folded_name(op.value.name)].reset();
     }
@@ -311,13 +311,13 @@ std::string wine_import_text(const std::vector<ImportOp>& ops) {
     const KeyPath* open_key = nullptr;
     for (const ImportOp& op : ops) {
         if (op.kind == OpKind::DeleteKey) {
-            text += u"\r\n[-" + wine_key_name(op.path) + u"]\r\n";
+            text += u"\r\n[-" + wine_key_name(op.path()) + u"]\r\n";
             open_key = nullptr;
             continue;
         }
-        if (open_key == nullptr || *open_key != op.path || op.kind == OpKind::CreateKey) {
-            text += u"\r\n[" + wine_key_name(op.path) + u"]\r\n";
-            open_key = &op.path;
+        if (open_key == nullptr || *open_key != op.path() || op.kind == OpKind::CreateKey) {
+            text += u"\r\n[" + wine_key_name(op.path()) + u"]\r\n";
+            open_key = &op.path();
         }
         if (op.kind == OpKind::SetValue) {
             value_line(op.value, text);

@@ -481,6 +481,8 @@ private:
     int fd_ = -1;
 };
 
+// With no wine program to hand the work to (the lock's holder is no
+// wineserver and PATH is unset), an import is refused and an export warns.
 TEST(RegeditCommand, RunningWineServerRefusesImportsAndWarnsOnExports) {
     for (const std::string& session : {std::string("wine-lumvex") + std::to_string(getpid()), std::string()}) {
         Scratch scratch;

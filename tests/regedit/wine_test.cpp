@@ -231,7 +231,7 @@ TEST_F(WineRegedit, NewKeysStandInWinesOrder) {
     EXPECT_EQ(common, wine_common);
 }
 
-TEST_F(WineRegedit, WineStartsAfterOurImportAndItsServerBlocksUs) {
+TEST_F(WineRegedit, WineStartsAfterOurImport) {
     // The first import makes the key, the second changes its section in place.
     scratch_.put("HALFLIFE.REG", fixture("import-five-lines.reg"));
     ASSERT_EQ(ours({"HALFLIFE.REG"}).status, 0);
@@ -244,32 +244,69 @@ TEST_F(WineRegedit, WineStartsAfterOurImportAndItsServerBlocksUs) {
                                  "HKCU\\Software\\Valve\\Half-Life\\Player Profiles\\Player\\CVAR",
                                  "/v", "gamma"}, &out), 0);
     EXPECT_NE(out.find("1.8"), std::string::npos) << out;
-
-    start_persistent_server();
-    ASSERT_TRUE(wine_server_running(prefix_));
-    std::string before = read_file(prefix_ + "/user.reg");
-    Outcome refused = ours({"HALFLIFE.REG"});
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find("a Wine server is running"), std::string::npos) << refused.err;
-    EXPECT_EQ(read_file(prefix_ + "/user.reg"), before);
-    run_wine(prefix_, {"wineserver", "-k"});
-    wait_for_server();
-    EXPECT_FALSE(wine_server_running(prefix_));
 }
 
-// Wine keeps the folder of a server started with TMPDIR under that folder;
-// the server is found all the same, from an importer with another TMPDIR.
-TEST_F(WineRegedit, ServerStartedWithAnotherTmpdirIsFound) {
-    std::string other_tmp = scratch_ / "other-tmp";
-    std::filesystem::create_directory(other_tmp);
-    start_persistent_server(other_tmp);
-    ASSERT_TRUE(wine_server_running(prefix_));
-    std::string before = read_file(prefix_ + "/user.reg");
-    scratch_.put("HALFLIFE.REG", fixture("import-five-lines.reg"));
-    Outcome refused = ours({"HALFLIFE.REG"});
-    EXPECT_EQ(refused.status, 1) << refused.err;
-    EXPECT_NE(refused.err.find("a Wine server is running"), std::string::npos) << refused.err;
-    EXPECT_EQ(read_file(prefix_ + "/user.reg"), before);
+// The keys of OUR_IMPORT as an export of ours gives them, values by name.
+TreeKey sorted_test_key(TreeKey tree) {
+    TreeKey* key = tree_find(tree, {u"Software", u"Lumvex Test"});
+    if (key == nullptr) return {};
+    for (TreeKey* k : {key, &key->subkeys[0]}) {
+        std::sort(k->values.begin(), k->values.end(),
+                  [](const RegValue& a, const RegValue& b) { return compare_names(a.name, b.name) < 0; });
+    }
+    return *key;
+}
+
+// While a server runs (the game), our regedit hands imports and exports to
+// Wine's: the server has the values at once and keeps them when it ends. A
+// server started with another TMPDIR than ours is reached all the same,
+// never a second server started beside it.
+TEST_F(WineRegedit, WhileTheServerRunsWineMakesTheChange) {
+    for (bool other_tmpdir : {false, true}) {
+        std::string tmpdir = other_tmpdir ? scratch_ / "other-tmp" : "";
+        if (other_tmpdir) std::filesystem::create_directory(tmpdir);
+        start_persistent_server(tmpdir);
+        ASSERT_TRUE(wine_server_running(prefix_));
+        std::string import = OUR_IMPORT;
+        std::string value = other_tmpdir ? "second" : "first";
+        import.replace(import.find("1.000000"), 8, value);
+        scratch_.put("ours.reg", import);
+        auto start = std::chrono::steady_clock::now();
+        Outcome imported = ours({"ours.reg"});
+        auto took = std::chrono::steady_clock::now() - start;
+        ASSERT_EQ(imported.status, 0) << imported.err;
+        std::printf("import through the running Wine server: %lld ms\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+
+        // The server has the values now: Wine and our export read them from it.
+        std::string out;
+        EXPECT_EQ(run_wine(prefix_, {"wine", "reg", "query", "HKCU\\Software\\Lumvex Test", "/v", "plain"},
+                           &out, "", tmpdir), 0);
+        EXPECT_NE(out.find(value), std::string::npos) << out;
+        Outcome exported = ours({"/e", "live.reg", "HKEY_CURRENT_USER\\Software\\Lumvex Test"});
+        EXPECT_EQ(exported.status, 0) << exported.err;
+        EXPECT_EQ(exported.err.find("warning"), std::string::npos) << exported.err;
+        std::string live = scratch_.get("live.reg");
+        EXPECT_EQ(live.rfind("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumvex Test]\r\n", 0), 0u) << live;
+        EXPECT_NE(live.find("\r\n\"accents \x82\x81\"=\"caf\x82 \xe1 \xb0\"\r\n"), std::string::npos) << live;
+        TreeKey wrote = sorted_test_key(tree_of(scratch_ / "ours.reg"));
+        TreeKey read = sorted_test_key(tree_of(scratch_ / "live.reg"));
+        EXPECT_TRUE(trees_equal(wrote, read)) << tree_dump(wrote) << "---\n" << tree_dump(read);
+
+        // The server keeps them in user.reg when it ends, in a file that parses.
+        run_wine(prefix_, {"wineserver", "-k"}, nullptr, "", tmpdir);
+        wait_for_server();
+        ASSERT_FALSE(wine_server_running(prefix_));
+        std::string hive = read_file(prefix_ + "/user.reg");
+        TreeKey whole;
+        bool found = false;
+        std::string error;
+        EXPECT_TRUE(tree_from_hive(hive, {}, whole, found, error)) << error;
+        EXPECT_NE(hive.find("\"plain\"=\"" + value + "\"\n"), std::string::npos);
+        Outcome from_file = ours({"/e", "file.reg", "HKEY_CURRENT_USER\\Software\\Lumvex Test"});
+        EXPECT_EQ(from_file.status, 0) << from_file.err;
+        EXPECT_EQ(scratch_.get("file.reg"), live);
+    }
 }
 
 }  // namespace
