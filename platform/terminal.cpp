@@ -71,7 +71,7 @@ bool name_starts(const char* term, std::string_view prefix) {
 
 class TerminalBackend : public Backend {
 public:
-    void start(int fd, const char* term);
+    void start(int fd, const char* term, const TerminalProfile& profile);
 
     void present() override;
     bool wait_input(int timeout_ms, std::vector<InputEvent>& out, int extra_fd) override;
@@ -136,13 +136,11 @@ void TerminalBackend::flush() {
     out_.clear();
 }
 
-void TerminalBackend::start(int fd, const char* term) {
+void TerminalBackend::start(int fd, const char* term, const TerminalProfile& profile) {
     fd_ = fd;
-    bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    decoder_.utf8 = utf8;
+    decoder_.utf8 = profile.utf8;
     escape_wait_ms_ = terminal_escape_wait(std::getenv("ESCDELAY"));
-    const char* no_color = std::getenv("NO_COLOR");
-    writer_setup(writer_, terminfo_profile(term, fd, utf8, no_color && *no_color));
+    writer_setup(writer_, profile);
     const char* no_mouse = std::getenv("LUMVEX_NO_MOUSE");
     bool xterm_like = name_starts(term, "xterm") || name_starts(term, "tmux") ||
                       name_starts(term, "screen") || name_starts(term, "rxvt");
@@ -347,14 +345,22 @@ void install_signal_handlers() {
 
 void platform_start_terminal(int argc, char** argv) {
     dos_set_arguments(argc, argv);
-    std::setlocale(LC_ALL, "");
+    // Only the character set matters here (nl_langinfo, the glyphs); the other
+    // categories would cost a locale file each at every start.
+    std::setlocale(LC_CTYPE, "");
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        start_failure(std::string("not started from a terminal (/dev/tty: ") + std::strerror(errno) + ")");
+    if (fd < 0) {
+        int cause = errno;
+        std::setlocale(LC_MESSAGES, "");  // the system's message in the user's language
+        start_failure(std::string("not started from a terminal (/dev/tty: ") + std::strerror(cause) + ")");
+    }
     const char* term = std::getenv("TERM");
-    std::string refusal = terminfo_refusal(term, fd);
+    const char* no_color = std::getenv("NO_COLOR");
+    bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    TerminalProfile profile;
+    std::string refusal = terminfo_load(term, fd, utf8, no_color && *no_color, profile);
     if (!refusal.empty()) start_failure(refusal);
     install_signal_handlers();  // before the terminal changes, so that a signal finds it restorable
     platform_set_backend(&terminal);  // an end during start-up restores what was changed
-    terminal.start(fd, term);
+    terminal.start(fd, term, profile);
 }

@@ -43,22 +43,13 @@ bool takes_ecma_sgr(const TerminalProfile& p, int colors) {
 
 }  // namespace
 
-std::string terminfo_refusal(const char* term, int fd) {
+std::string terminfo_load(const char* term, int fd, bool utf8, bool no_color, TerminalProfile& profile) {
     if (term == nullptr || *term == '\0') return "TERM is not set; it must name the terminal";
     if (std::strcmp(term, "dumb") == 0)
         return "TERM=dumb cannot show a full-screen dialog; a terminal such as xterm is needed";
     int error = 0;
     if (setupterm(term, fd, &error) != OK)
         return std::string("unknown terminal type TERM=") + term + " (no terminfo entry)";
-    bool addressable = !string_capability("cup").empty();
-    del_curterm(cur_term);
-    if (!addressable) return std::string("TERM=") + term + " cannot move the cursor, which a full-screen dialog needs";
-    return "";
-}
-
-TerminalProfile terminfo_profile(const char* term, int fd, bool utf8, bool no_color) {
-    int error = 0;
-    setupterm(term, fd, &error);
     TerminalProfile p;
     struct Named {
         std::string TerminalProfile::*field;
@@ -85,6 +76,10 @@ TerminalProfile terminfo_profile(const char* term, int fd, bool utf8, bool no_co
         {&TerminalProfile::rmam, "rmam"},   {&TerminalProfile::rmkx, "rmkx"},
     };
     for (const Named& named : STRINGS) p.*named.field = string_capability(named.name);
+    if (p.cup.empty()) {
+        del_curterm(cur_term);
+        return std::string("TERM=") + term + " cannot move the cursor, which a full-screen dialog needs";
+    }
     int colors = tigetnum("colors");
     bool colored = colors >= 8 && !p.setaf.empty() && !p.setab.empty();
     p.colors = colored && !no_color ? colors : 0;
@@ -96,7 +91,8 @@ TerminalProfile terminfo_profile(const char* term, int fd, bool utf8, bool no_co
     p.mouse_reports = !string_capability("kmous").empty();
     p.utf8 = utf8;
     del_curterm(cur_term);  // everything is read: tparm needs no loaded entry
-    return p;
+    profile = p;
+    return "";
 }
 
 std::string terminfo_format(std::string_view capability, int first, int second) {

@@ -9,12 +9,11 @@
 
 #include "platform/terminal_writer.h"
 
-// "" when TERM names a terminal that can show the screen, otherwise why not.
-std::string terminfo_refusal(const char* term, int fd);
-
-// Reads from TERM's entry what the writer needs (after terminfo_refusal said
-// yes). `utf8`: the locale is UTF-8; `no_color`: draw without colours.
-TerminalProfile terminfo_profile(const char* term, int fd, bool utf8, bool no_color);
+// Loads TERM's entry once and reads from it what the writer needs into
+// `profile`. `utf8`: the locale is UTF-8; `no_color`: draw without colours.
+// Returns "" when TERM names a terminal that can show the screen, otherwise
+// why not (and `profile` is left as it was).
+std::string terminfo_load(const char* term, int fd, bool utf8, bool no_color, TerminalProfile& profile);
 
 // The bytes of a parameterised capability (tparm), padding taken out; "" for "".
 std::string terminfo_format(std::string_view capability, int first, int second = 0);

@@ -23,7 +23,11 @@ constexpr Terminal LINUX_ASCII = {"linux", false, false};
 constexpr Terminal VT220 = {"vt220", true, false};
 constexpr Terminal SCREEN = {"screen", true, false};
 
-TerminalProfile profile_of(const Terminal& t) { return terminfo_profile(t.term, -1, t.utf8, t.no_color); }
+TerminalProfile profile_of(const Terminal& t) {
+    TerminalProfile profile;
+    EXPECT_EQ(terminfo_load(t.term, -1, t.utf8, t.no_color, profile), "") << t.term;
+    return profile;
+}
 
 // xterm-256color as if it wrapped at once at the last column (am without xenl).
 TerminalProfile wrapping_at_once() {
