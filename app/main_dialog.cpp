@@ -108,13 +108,8 @@ void help_area_refresh(DialogState& dialog) {
     mouse_show();
     dialog.shown_help_text = dialog.help_text;
     window_locate(HELP_TEXT_ROW, TEXT_COL);
-    std::string_view rest = dialog.shown_help_text;
-    // Each "|" ends one printed part; an empty part prints nothing.
-    while (!rest.empty()) {
-        const size_t bar = rest.find('|');
-        window_print(WRAPPED, rest.substr(0, bar));
-        rest = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
-    }
+    // Wrapped printing of an empty part prints nothing and leaves the cursor.
+    window_print_lines(WRAPPED, dialog.shown_help_text);
 }
 
 void show_box(int16_t own_button, std::string_view text, int16_t width, int16_t height) {

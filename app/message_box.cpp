@@ -2,7 +2,7 @@
 #include "app/message_box.h"
 
 #include "app/app.h"
-#include "controls/alert_box.h"
+#include "alert/alert_box.h"
 #include "platform/dos.h"
 
 namespace {

@@ -1,14 +1,16 @@
 # lumvex_library(NAME DEPENDENCY...): a static library of every .cpp in the
-# current folder (main.cpp and *_fuzz.cpp excepted), includes from the top.
+# current folder (main.cpp and *_fuzz.cpp excepted). Its public headers are
+# included from the top ("window/window.h"); headers in the folder's
+# internal/ are the library's own, included by name alone and reachable only
+# from it (and from its tests).
 function(lumvex_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/(main|[a-z_]*_fuzz)\\.cpp$")
-  set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
-  if(NOT EXISTS ${empty})
-    file(WRITE ${empty} "// keeps a library with no sources yet buildable\n")
-  endif()
-  add_library(${name} STATIC ${sources} ${empty})
+  add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/internal)
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/internal)
+  endif()
   target_link_libraries(${name} PUBLIC ${ARGN})
   lumvex_harden(${name})
 endfunction()

@@ -27,7 +27,6 @@ constexpr char OPTION_DOT = static_cast<char>(249);
 constexpr int SCROLL_FORE = 0;  // scroll bars: black on light grey
 constexpr int SCROLL_BACK = 7;
 constexpr int OPTION_DOT_FORE = 4;  // red
-constexpr size_t SIZE_BOX_POSITION = 8;  // 9th character of a border string
 
 // The states each kind takes at open, indexed by kind; kind 0 takes none.
 struct StateRange {
@@ -48,8 +47,6 @@ bool state_accepted(int16_t kind, int16_t state) {
     if (kind < BUTTON_PUSH || kind > BUTTON_HSCROLL) return false;
     return ACCEPTED_STATES[kind].lowest <= state && state <= ACCEPTED_STATES[kind].highest;
 }
-
-bool window_is_current() { return current_window >= 1 && current_window <= MAX_WINDOWS; }
 
 int16_t saturate(int value) { return static_cast<int16_t>(std::clamp(value, INT16_MIN, INT16_MAX)); }
 
@@ -185,23 +182,11 @@ void report_refusal(int16_t kind, int16_t state) {
 
 }  // namespace
 
-void control_write(int row, int col, int fore, int back, std::string_view text) {
-    if (!window_is_current()) return;
-    text_color(fore, back);
-    window_write(row, col, text);
-}
-
-bool control_window_sizable() {
-    if (!window_is_current()) return false;
-    const std::string border = window_border(window_table[current_window].style);
-    return border.size() > SIZE_BOX_POSITION && border[SIZE_BOX_POSITION] == '+';
-}
-
 int16_t button_find(int16_t handle) { return control_find(button_table, button_count, handle); }
 
 void button_open(int16_t handle, int16_t state, std::string_view text, int16_t row1, int16_t col1,
                  int16_t row2, int16_t col2, int16_t kind) {
-    if (!window_is_current()) return;
+    if (!current_window_valid()) return;
     if (control_window_sizable() && kind < BUTTON_VSCROLL) return;
     state = state_in_track(kind, state, row1, col1, row2, col2);
     if (!state_accepted(kind, state)) {

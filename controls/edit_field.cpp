@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "controls/button.h"
+#include "controls/control.h"
 #include "mouse/mouse.h"
 #include "platform/video.h"
 #include "window/output.h"
@@ -53,7 +53,7 @@ int16_t edit_field_find(int16_t handle) { return control_find(edit_field_table, 
 
 void edit_field_open(int16_t handle, std::string_view text, int16_t row, int16_t col, int16_t fore,
                      int16_t back, int16_t width, int16_t max_length) {
-    if (current_window <= 0 || current_window > MAX_WINDOWS) return;
+    if (!current_window_valid()) return;
     text = without_trailing_blanks(text);
     if (control_window_sizable()) {
         mouse_hide();

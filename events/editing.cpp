@@ -3,8 +3,8 @@
 // The text is written back into the field's record when the wait ends.
 #include <algorithm>
 
-#include "controls/button.h"
-#include "events/event_call.h"
+#include "controls/control.h"
+#include "event_call.h"
 #include "general/general.h"
 #include "mouse/mouse.h"
 #include "platform/video.h"

@@ -5,7 +5,7 @@
 
 #include "controls/button.h"
 #include "controls/edit_field.h"
-#include "events/event_call.h"
+#include "event_call.h"
 #include "platform/video.h"
 #include "window/tables.h"
 #include "window/window.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "controls/button.h"
-#include "events/event_call.h"
+#include "event_call.h"
 #include "events/event_loop.h"
 #include "mouse/mouse.h"
 #include "platform/video.h"

@@ -18,7 +18,7 @@ constexpr char LINE_CHARACTER = '\xC4';
 constexpr size_t SEPARATOR_LEFT = 9, SEPARATOR = 10, SEPARATOR_RIGHT = 11;
 
 WindowRecord* current_record() {
-    if (current_window < 1 || current_window > MAX_WINDOWS) return nullptr;
+    if (!current_window_valid()) return nullptr;
     WindowRecord& w = window_table[current_window];
     return w.handle >= 1 ? &w : nullptr;
 }
@@ -117,6 +117,15 @@ void window_print(int16_t mode, std::string_view text) {
         print_wrapped(*w, mode, text);
     }
     mouse_show();
+}
+
+void window_print_lines(int16_t mode, std::string_view text) {
+    for (;;) {
+        const size_t bar = text.find('|');
+        window_print(mode, text.substr(0, bar));
+        if (bar == std::string_view::npos) return;
+        text.remove_prefix(bar + 1);
+    }
 }
 
 void window_line(int16_t row) {

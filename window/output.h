@@ -13,6 +13,9 @@ void window_locate(int16_t row, int16_t col);
 // starts where the last piece began), -2 wrapped + along the row, 4 centred +
 // new line; other modes print nothing. A new line past the bottom scrolls.
 void window_print(int16_t mode, std::string_view text);
+// Each "|" of text ends one part; every part goes to window_print in this
+// mode, in order, the empty ones too ("a|" prints "a", then "").
+void window_print_lines(int16_t mode, std::string_view text);
 // Separator across interior row `row`, joined to the frame; rows outside draw nothing.
 void window_line(int16_t row);
 // Scrolls the interior up by `lines` (0 blanks it) on the window background.

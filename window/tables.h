@@ -59,6 +59,10 @@ extern int16_t window_count;
 extern int16_t button_count;
 extern int16_t edit_field_count;
 
+// Whether current_window names a window handle (1..MAX_WINDOWS); that window
+// may still be closed.
+inline bool current_window_valid() { return current_window >= 1 && current_window <= MAX_WINDOWS; }
+
 // A free entry of each control table: no handle, no window, blank text.
 ButtonRecord free_button_record();
 EditFieldRecord free_edit_field_record();

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "controls/button.h"
-#include "controls/edit_field.h"
 #include "general/general.h"
 #include "mouse/mouse.h"
 #include "platform/video.h"
@@ -30,6 +28,11 @@ constexpr int16_t LAST_COLUMN_FOR_WIDE_SHADOW = 77;
 constexpr int16_t LAST_COLUMN_WITH_RIGHT_SHADOW = 78;
 constexpr int16_t LAST_ROW_WITH_BOTTOM_SHADOW = 23;
 constexpr int16_t RIGHT_STRIP = 1, BOTTOM_STRIP = 2;
+
+// Constant-initialised, so hooks added during static initialisation of any
+// other file are kept.
+WindowCloseHook close_hooks[MAX_CLOSE_HOOKS] = {};
+int close_hook_count = 0;
 
 bool valid_handle(int16_t handle) { return handle >= 1 && handle <= MAX_WINDOWS; }
 
@@ -100,8 +103,7 @@ void lay(int16_t handle) {
 void close_one(int16_t handle) {
     window_set_current(handle);
     if (casts_shadow(handle)) window_shadow_remove();
-    edit_field_close(0);
-    button_close(0);
+    for (int i = 0; i < close_hook_count; ++i) close_hooks[i]();
     mouse_hide();
     window_restore_background(handle);
     save_area[handle][SAVE_BACKGROUND].clear();
@@ -155,6 +157,10 @@ void window_close(int16_t handle) {
         return;
     }
     if (is_open(handle)) close_one(handle);
+}
+
+void window_on_close(WindowCloseHook hook) {
+    if (close_hook_count < MAX_CLOSE_HOOKS) close_hooks[close_hook_count++] = hook;
 }
 
 void window_set_current(int16_t handle) {

@@ -16,9 +16,16 @@ void window_open(int16_t handle, int16_t& row1, int16_t& col1, int16_t& row2, in
                  int16_t text_fore, int16_t text_back, int16_t window_fore, int16_t window_back,
                  int16_t highlight_fore, int16_t movable, int16_t closable, int16_t sizable,
                  int16_t modal, int16_t border, std::string_view title);
-// Closes one window (0 = all, top first) with its edit fields and buttons and
-// puts back what lay beneath it.
+// Closes one window (0 = all, top first): its shadow goes, the close hooks
+// run with it current (the controls close theirs), then what lay beneath it
+// is put back.
 void window_close(int16_t handle);
+// Adds a hook that window_close runs for every window it closes, in the order
+// they were added; at most MAX_CLOSE_HOOKS, one more is ignored. Meant for
+// static initialisation: whoever puts things into windows takes them out.
+using WindowCloseHook = void (*)();
+constexpr int MAX_CLOSE_HOOKS = 4;
+void window_on_close(WindowCloseHook hook);
 // Brings an open, covered window to the top: peels the windows above it off the
 // screen and lays them back on.
 void window_set_current(int16_t handle);

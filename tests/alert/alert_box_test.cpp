@@ -1,6 +1,6 @@
 // The alert box over a full-screen window: its layout, the choice by keys and
 // by mouse, the refusals, and the screen given back when it closes.
-#include "controls/alert_box.h"
+#include "alert/alert_box.h"
 
 #include <gtest/gtest.h>
 

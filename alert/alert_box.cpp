@@ -1,7 +1,7 @@
 // The alert box: a modal window with lines of text above a separator and one
 // to three push buttons (handles 1..n) on its last row. It runs its own event
 // loop until a button is chosen, then closes, giving back the screen beneath.
-#include "controls/alert_box.h"
+#include "alert/alert_box.h"
 
 #include <string>
 
@@ -41,16 +41,6 @@ AlertButtons alert_labels(std::string_view button1, std::string_view button2, st
         buttons.label_total = static_cast<int16_t>(buttons.label_total + label.size());
     }
     return buttons;
-}
-
-// Each "|" ends one line; lines that do not fit scroll the window.
-void alert_print_lines(int16_t print_mode, std::string_view text) {
-    std::string rest = std::string(text) + "|";
-    while (!rest.empty()) {
-        size_t bar = rest.find('|');
-        window_print(print_mode, std::string_view(rest).substr(0, bar));
-        rest.erase(0, bar + 1);
-    }
 }
 
 // The spacing s goes before the first button and between neighbours.
@@ -118,7 +108,7 @@ int16_t alert_box(int16_t print_mode, std::string_view text, int16_t row1, int16
     window_open(handle, row1, col1, row2, col2, ALERT_TEXT_FORE, ALERT_TEXT_BACK, ALERT_WINDOW_FORE,
                 ALERT_WINDOW_BACK, ALERT_HIGHLIGHT, 0, 0, 0, -1, ALERT_BORDER, "");
     window_line(static_cast<int16_t>(height - 1));
-    alert_print_lines(print_mode, text);
+    window_print_lines(print_mode, text);  // lines that do not fit scroll the window
     alert_open_buttons(buttons, width, height);
     int16_t result = alert_choose(buttons);
     window_close(handle);

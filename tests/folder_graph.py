@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""The folder graph of the source, drawn from its #include lines.
+
+    folder_graph.py [SOURCE_TOP] [--dot]
+
+prints, for every top-level source folder, the folders it includes from
+(with the number of include lines), or the graph in Graphviz form with
+--dot, and exits 1 with one line per fault when the layering is broken:
+
+- a cycle among the program's folders (every folder with sources except
+  regedit/, tests/ and bench/): calls go down, never up;
+- platform/ including any other folder: it is the bottom;
+- regedit/ including any other folder: it is a program of its own;
+- an include of a folder's internal/ header by its path: those headers are
+  included by name alone, from their own library (and its tests).
+"""
+
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+SOURCE_SUFFIXES = (".cpp", ".h")
+OUTSIDE_THE_PROGRAM = {"regedit", "tests", "bench"}
+SKIPPED = {"build", "doc", "cmake"}
+
+
+def source_folders(top):
+    """Top-level folders holding C++ sources, build folders left out."""
+    folders = []
+    for name in sorted(os.listdir(top)):
+        path = os.path.join(top, name)
+        if not os.path.isdir(path) or name.startswith((".", "build")) or name in SKIPPED:
+            continue
+        if any(f.endswith(SOURCE_SUFFIXES) for _, _, files in os.walk(path) for f in files):
+            folders.append(name)
+    return folders
+
+
+def includes(top, folder):
+    """(file, included path) for every quoted include under the folder."""
+    for root, _, files in os.walk(os.path.join(top, folder)):
+        for name in sorted(files):
+            if not name.endswith(SOURCE_SUFFIXES):
+                continue
+            path = os.path.join(root, name)
+            with open(path, encoding="utf-8", errors="replace") as source:
+                for included in INCLUDE.findall(source.read()):
+                    yield os.path.relpath(path, top), included
+
+
+def folder_graph(top):
+    """{folder: {included folder: include lines}} and the internal-path faults."""
+    folders = source_folders(top)
+    graph = {folder: {} for folder in folders}
+    faults = []
+    for folder in folders:
+        for path, included in includes(top, folder):
+            parts = included.split("/")
+            if "internal" in parts[:-1]:
+                faults.append(f"{path}: includes {included}: an internal header is included by name, "
+                              "from its own folder")
+            if len(parts) < 2 or parts[0] not in graph or parts[0] == folder:
+                continue  # its own folder, a header beside it, or no folder of ours
+            edges = graph[folder]
+            edges[parts[0]] = edges.get(parts[0], 0) + 1
+    return graph, faults
+
+
+def find_cycle(graph, nodes):
+    """A list of folders a -> b -> ... -> a among `nodes`, or None."""
+    state = {}  # 1 on the current path, 2 done
+
+    def visit(node, path):
+        state[node] = 1
+        path.append(node)
+        for target in sorted(graph[node]):
+            if target not in nodes:
+                continue
+            if state.get(target) == 1:
+                return path[path.index(target):] + [target]
+            if target not in state:
+                cycle = visit(target, path)
+                if cycle:
+                    return cycle
+        path.pop()
+        state[node] = 2
+        return None
+
+    for node in sorted(nodes):
+        if node not in state:
+            cycle = visit(node, [])
+            if cycle:
+                return cycle
+    return None
+
+
+def layering_faults(graph):
+    faults = []
+    program = {folder for folder in graph if folder not in OUTSIDE_THE_PROGRAM}
+    cycle = find_cycle(graph, program)
+    if cycle:
+        faults.append("cycle among the program's folders: " + " -> ".join(cycle))
+    for bottom in ("platform", "regedit"):
+        for target in sorted(graph.get(bottom, {})):
+            faults.append(f"{bottom}/ includes from {target}/")
+    return faults
+
+
+def draw(graph, dot):
+    if dot:
+        lines = ["digraph folders {"]
+        for folder, edges in sorted(graph.items()):
+            lines.append(f'  "{folder}";')
+            lines += [f'  "{folder}" -> "{target}" [label={count}];' for target, count in sorted(edges.items())]
+        return "\n".join(lines + ["}"])
+    return "\n".join(f"{folder:9} -> " + ", ".join(f"{t} ({n})" for t, n in sorted(edges.items()))
+                     for folder, edges in sorted(graph.items()))
+
+
+def main(argv):
+    dot = "--dot" in argv
+    arguments = [a for a in argv if a != "--dot"]
+    top = arguments[0] if arguments else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    graph, faults = folder_graph(top)
+    faults += layering_faults(graph)
+    print(draw(graph, dot))
+    for fault in faults:
+        print("FAULT:", fault, file=sys.stderr)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
