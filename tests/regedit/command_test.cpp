@@ -549,6 +549,84 @@ TEST(RegeditCommand, AWaiterWhoseLockFileWasRemovedLocksAgain) {
     EXPECT_EQ(scratch.names(), (std::vector<std::string>{"HALFLIFE.REG", "err", "user.reg"}));
 }
 
+// A stand-in for wine on PATH: "wine regedit /S FILE" keeps FILE as the
+// server's registry, "wine regedit /e FILE KEY" gives that back; FAKE_WINE
+// makes it do nothing, or fail.
+const char FAKE_WINE[] =
+    "#!/bin/sh\n"
+    "echo \"WINEPREFIX=$WINEPREFIX $*\" >> \"$FAKE_WINE_LOG\"\n"
+    "case \"$FAKE_WINE\" in\n"
+    "  fail) echo 'wine: something broke' >&2; exit 3 ;;\n"
+    "  ignore) exit 0 ;;\n"
+    "esac\n"
+    "held=\"$FAKE_WINE_LOG.held\"\n"
+    "case \"$2\" in\n"
+    "  /S) cp \"$3\" \"$held\" ;;\n"
+    "  /e) if [ -f \"$held\" ]; then cp \"$held\" \"$3\"; fi ;;\n"
+    "esac\n";
+
+// While a server runs for the prefix, the work goes to wine, never to the
+// file; what wine did not do is a failure, not a success.
+TEST(RegeditCommand, WhileAServerRunsTheWorkGoesToWine) {
+    Scratch scratch;
+    std::string prefix = scratch / "prefix";
+    std::filesystem::create_directories(scratch / "bin");
+    std::filesystem::create_directory(prefix);
+    std::string before = fixture("wine-user-before.reg");
+    write_file(prefix + "/user.reg", before);
+    std::string wine = scratch.put("bin/wine", FAKE_WINE);
+    chmod(wine.c_str(), 0755);
+    scratch.put("HALFLIFE.REG", HALFLIFE_REG);
+    RunOptions options;
+    options.env = {{"WINEPREFIX", prefix}, {"HOME", "/nonexistent"}, {"TMPDIR", scratch.path()},
+                   {"PATH", scratch / "bin" + ":/usr/bin:/bin"}, {"FAKE_WINE_LOG", scratch / "log"}};
+    options.cwd = scratch.path();
+    FakeWineServer server(prefix, "");
+
+    Outcome imported = run_regedit({"HALFLIFE.REG"}, options);
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    std::string held = scratch.get("log.held");
+    EXPECT_EQ(held.rfind("\xff\xfeW\0i\0n\0d\0o\0w\0s\0 \0R\0e\0g\0", 0), 0u);
+    std::vector<regedit::ImportOp> sent, kept;
+    std::string error;
+    ASSERT_TRUE(regedit::parse_import(HALFLIFE_REG, sent, error)) << error;
+    ASSERT_TRUE(regedit::parse_import(held, kept, error)) << error;
+    regedit::TreeKey a, b;
+    regedit::tree_apply(a, sent);
+    regedit::tree_apply(b, kept);
+    EXPECT_TRUE(regedit::trees_equal(a, b)) << regedit::tree_dump(a) << "---\n" << regedit::tree_dump(b);
+    EXPECT_EQ(read_file(prefix + "/user.reg"), before);
+    Outcome exported = run_regedit({"/e", "out.reg", PROFILE_KEY}, options);
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.err, "");
+    EXPECT_EQ(scratch.get("out.reg"), "REGEDIT4\r\n\r\n[" + std::string(PROFILE_KEY) +
+                                          "]\r\n\"brightness\"=\"1\"\r\n\"gamma\"=\"2.5\"\r\n\r\n");
+    std::string log = scratch.get("log");
+    EXPECT_NE(log.find("WINEPREFIX=" + prefix + " regedit /S import.reg\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("WINEPREFIX=" + prefix + " regedit /e export.reg HKEY_CURRENT_USER\\Software\\Valve"),
+              std::string::npos) << log;
+
+    const std::pair<std::string, std::string> failures[] = {
+        {"ignore", "Wine's regedit did not make the change (the key HKEY_CURRENT_USER\\Software\\Valve"
+                   "\\Half-Life\\Player Profiles\\Player\\CVAR is missing); the import through Wine did not complete"},
+        {"fail", "regedit ended with status 3 (wine: something broke); the import through Wine did not complete"},
+    };
+    std::filesystem::remove(scratch / "log.held");
+    for (const auto& [mode, message] : failures) {
+        options.env["FAKE_WINE"] = mode;
+        Outcome outcome = run_regedit({"HALFLIFE.REG"}, options);
+        EXPECT_EQ(outcome.status, 1) << mode;
+        EXPECT_NE(outcome.err.find(message), std::string::npos) << mode << ": " << outcome.err;
+        EXPECT_EQ(read_file(prefix + "/user.reg"), before);
+    }
+    Outcome failed_export = run_regedit({"/e", "failed.reg", PROFILE_KEY}, options);
+    EXPECT_EQ(failed_export.status, 1);
+    EXPECT_NE(failed_export.err.find("; nothing was exported"), std::string::npos) << failed_export.err;
+    EXPECT_FALSE(std::filesystem::exists(scratch / "failed.reg"));
+    // Wine's files went through a folder of our own, removed afterwards.
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"HALFLIFE.REG", "bin", "log", "out.reg", "prefix"}));
+}
+
 // A hive of about `bytes` bytes: the fixture's header and many small keys.
 std::string big_hive(size_t bytes) {
     std::string hive = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n";

@@ -250,7 +250,9 @@ TEST_F(WineRegedit, WineStartsAfterOurImport) {
 TreeKey sorted_test_key(TreeKey tree) {
     TreeKey* key = tree_find(tree, {u"Software", u"Lumvex Test"});
     if (key == nullptr) return {};
-    for (TreeKey* k : {key, &key->subkeys[0]}) {
+    std::vector<TreeKey*> keys = {key};
+    for (TreeKey& sub : key->subkeys) keys.push_back(&sub);
+    for (TreeKey* k : keys) {
         std::sort(k->values.begin(), k->values.end(),
                   [](const RegValue& a, const RegValue& b) { return compare_names(a.name, b.name) < 0; });
     }
@@ -270,6 +272,9 @@ TEST_F(WineRegedit, WhileTheServerRunsWineMakesTheChange) {
         std::string import = OUR_IMPORT;
         std::string value = other_tmpdir ? "second" : "first";
         import.replace(import.find("1.000000"), 8, value);
+        // Deletions too: a key made and removed again, a value removed.
+        import += "\r\n[HKCU\\Software\\Lumvex Test\\Gone]\r\n\"x\"=\"1\"\r\n"
+                  "[-HKCU\\Software\\Lumvex Test\\Gone]\r\n[HKCU\\Software\\Lumvex Test]\r\n\"blob\"=-\r\n";
         scratch_.put("ours.reg", import);
         auto start = std::chrono::steady_clock::now();
         Outcome imported = ours({"ours.reg"});
@@ -289,6 +294,8 @@ TEST_F(WineRegedit, WhileTheServerRunsWineMakesTheChange) {
         std::string live = scratch_.get("live.reg");
         EXPECT_EQ(live.rfind("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumvex Test]\r\n", 0), 0u) << live;
         EXPECT_NE(live.find("\r\n\"accents \x82\x81\"=\"caf\x82 \xe1 \xb0\"\r\n"), std::string::npos) << live;
+        EXPECT_EQ(live.find("Gone"), std::string::npos) << live;
+        EXPECT_EQ(live.find("\"blob\""), std::string::npos) << live;
         TreeKey wrote = sorted_test_key(tree_of(scratch_ / "ours.reg"));
         TreeKey read = sorted_test_key(tree_of(scratch_ / "live.reg"));
         EXPECT_TRUE(trees_equal(wrote, read)) << tree_dump(wrote) << "---\n" << tree_dump(read);
