@@ -2,13 +2,15 @@
 
 import os
 import re
+import shutil
 import signal
 import tempfile
 import unittest
 
-from harness import KEYS, PC_COLORS, SCREEN_DEMO_BIN, Terminal, run_without_terminal
+from harness import KEYS, LUMVEX_BIN, PC_COLORS, SCREEN_DEMO_BIN, Terminal, run_without_terminal
 
 TITLE = "Lumvex screen demo"
+FAKE_REGEDIT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_regedit.py")
 RESTORED = [b"\x1b[?1006l", b"\x1b[?1002l", b"\x1b[?1000l", b"\x1b[0 q", b"\x1b[?1049l", b"\x1b[?25h"]
 
 
@@ -252,6 +254,61 @@ class Suspend(unittest.TestCase):
             t.wait_for(lambda t: t.output.endswith(b"$ "))
             t.send("exit\r")
             self.assertEqual(t.wait_exit(), 0)
+
+
+class DialogInput(unittest.TestCase):
+    """Lumvex itself: input acts only on a dialog the user sees, and only as the user meant."""
+
+    BUTTON_ROW, GO, EXIT = 24, 5, 25  # a cell inside each button
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="lumvex_input_")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.log = os.path.join(self.dir, "regedit.log")
+        self.export = os.path.join(self.dir, "export.reg")
+        with open(self.export, "wb") as f:
+            f.write(b"REGEDIT4\r\n")  # a key with no values: the fields start empty
+
+    def start(self, rows=25):
+        if os.path.exists(self.log):
+            os.remove(self.log)  # each run's calls alone
+        env = {"LUMVEX_REGEDIT": FAKE_REGEDIT, "FAKE_REGEDIT_LOG": self.log,
+               "FAKE_REGEDIT_EXPORT": self.export}
+        t = Terminal([LUMVEX_BIN], rows=rows, env=env, cwd=self.dir)
+        self.addCleanup(t.close)
+        return t
+
+    def editor_calls(self):
+        with open(self.log, encoding="latin-1") as f:
+            return [line.rstrip("\n").split("\t")[0] for line in f]
+
+    def test_enter_on_the_notice_runs_nothing(self):
+        t = self.start(rows=24)
+        t.wait_for("Ctrl+C to quit")
+        t.send(KEYS["ENTER"])  # Go has the focus once the dialog shows
+        t.pump(0.3)
+        t.resize(25, 80)
+        t.wait_for("Lumvex For OEM HalfLife")
+        t.pump(0.3)
+        self.assertEqual(self.editor_calls(), ["/e"])
+
+    def test_a_press_the_machine_lets_go_clicks_nothing(self):
+        causes = [("resize on Exit", self.EXIT, lambda t: t.resize(26, 80)),
+                  ("Ctrl+Z on Go", self.GO, lambda t: t.send(KEYS["CTRL_Z"]))]
+        for name, col, cause in causes:
+            with self.subTest(name):
+                t = self.start()
+                t.wait_for(lambda t: t.cursor() == (self.BUTTON_ROW, 4, True))
+                look = t.cell(self.BUTTON_ROW, col)
+                t.press(self.BUTTON_ROW, col)
+                t.wait_for(lambda t: t.cell(self.BUTTON_ROW, col) != look)  # the pressed look
+                mark = len(t.output)
+                cause(t)
+                t.wait_for(lambda t: len(t.output) > mark and t.cell(self.BUTTON_ROW, col) == look)
+                t.release(self.BUTTON_ROW, col)
+                self.assertTrue(t.pump(0.4), "the program ended")
+                self.assertEqual(self.editor_calls(), ["/e"])
+                t.close()
 
 
 class Reach(unittest.TestCase):
