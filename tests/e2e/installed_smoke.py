@@ -1,7 +1,7 @@
 """Checks an installed lumvex: it must find its own registry editor without any
-setting, show the dialog and quit on Esc, YES; beside it lie the documents a
-user reads (the manual page, a README about the installed program, the
-licence).
+setting, show the values of the registry that editor uses by default, and quit
+on Esc, YES; beside it lie the documents a user reads (the manual page, a
+README about the installed program, the licence).
 
     /usr/bin/python3 tests/e2e/installed_smoke.py /usr/bin/lumvex
 """
@@ -15,21 +15,39 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import KEYS, Terminal  # noqa: E402
 
 
+# A registry where the installed regedit looks without any setting, with values
+# the dialog must show.
+USER_REG = (
+    "WINE REGISTRY Version 2\n"
+    ";; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
+    "#arch=win64\n\n"
+    "[Software\\\\Valve\\\\Half-Life\\\\Player Profiles\\\\Player\\\\CVAR] 1798693164\n"
+    "#time=1dd98e3ac5265a4\n"
+    "\"brightness\"=\"1.5\"\n"
+    "\"gamma\"=\"2.2\"\n"
+)
+
+
 def check_dialog(program):
     with tempfile.TemporaryDirectory() as home:
-        env = {"HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"),
+        data = os.path.join(home, "data")
+        os.makedirs(os.path.join(data, "lumvex"))
+        with open(os.path.join(data, "lumvex", "user.reg"), "w") as registry:
+            registry.write(USER_REG)
+        env = {"HOME": home, "XDG_DATA_HOME": data,
                "LUMVEX_REGEDIT": None, "LUMVEX_REGISTRY": None, "WINEPREFIX": None}
         with Terminal([program], env=env, cwd=home) as term:
-            term.wait_for("Brightness", timeout=15)
-            term.wait_for("Lumvex For OEM HalfLife")
+            term.wait_for("Lumvex For OEM HalfLife", timeout=15)
+            term.wait_for(lambda t: "1.5" in t.text() and "2.2" in t.text())
             term.send(KEYS["ESC"])
             term.wait_for("Quit Lumvex?")
             term.send(KEYS["ENTER"])
             status = term.wait_exit()
         if status != 0:
             raise SystemExit(f"installed lumvex ended with status {status}")
-        if not os.path.exists(os.path.join(home, "HALFLIFE.REG")):
-            raise SystemExit("installed lumvex did not export HALFLIFE.REG")
+        with open(os.path.join(home, "HALFLIFE.REG"), encoding="latin-1") as export:
+            if '"brightness"="1.5"' not in export.read():
+                raise SystemExit("installed lumvex did not export the registry's values to HALFLIFE.REG")
 
 
 def check_documents(program):
@@ -56,7 +74,7 @@ def check_documents(program):
 def main(program):
     check_dialog(program)
     check_documents(program)
-    print("installed lumvex: exported, showed the dialog and quit with status 0; its documents are in place")
+    print("installed lumvex: showed its registry's values and quit with status 0; its documents are in place")
 
 
 if __name__ == "__main__":
