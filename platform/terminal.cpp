@@ -76,12 +76,12 @@ public:
     void present() override;
     bool wait_input(int timeout_ms, std::vector<InputEvent>& out, int extra_fd) override;
     bool mouse_available() const override { return mouse_; }
-    // The notice shows instead of the screen.
-    bool too_small() const { return writer_.rows < SCREEN_ROWS || writer_.cols < SCREEN_COLS; }
     void bell() override;
     void restore() override;
 
 private:
+    // The notice shows instead of the screen.
+    bool too_small() const { return writer_.rows < SCREEN_ROWS || writer_.cols < SCREEN_COLS; }
     void enter();
     void leave();
     void redraw_all();
