@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "regedit/export_file.h"
+#include "regedit/hive_scan.h"
 #include "regedit/import_file.h"
 #include "regedit/store.h"
 #include "regedit/tree.h"
@@ -60,6 +61,16 @@ bool load_key(const std::string& registry, const KeyPath& path, TreeKey& tree, b
     std::string hive, error;
     bool missing = false;
     found = false;
+    // The key's sections are picked out of the mapped file without decoding
+    // the rest; where that does not settle it, the file is read and parsed
+    // whole, as the messages about a file that cannot be read need.
+    if (!path.empty() && hive_file_sections_under(registry, path, hive) &&
+        tree_from_hive(hive, path, tree, found, error)) {
+        return true;
+    }
+    tree = TreeKey{};
+    found = false;
+    error.clear();
     if (!read_whole_file(registry, hive, missing, error)) {
         if (missing) return true;
         say(error + "; nothing was exported");

@@ -1,0 +1,30 @@
+// Finding one key's sections in a large user.reg without decoding the rest.
+// A section begins at a line whose first character after blanks is "[", as
+// HiveReader reads it; its name is compared with the key's in its raw text,
+// where every byte but "\\", "]" and a line end stands for itself, so a
+// section is left out only when a plain character already shows that it names
+// neither the key nor one of its subkeys. A section whose name escapes a
+// character where it could still match is kept, for the reader to decide, and
+// so is one whose line is long enough to name a key deeper than MAX_KEY_DEPTH.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "regedit/registry.h"
+
+namespace regedit {
+
+// The first line of `text` and, in their order, the sections that may belong
+// to `under` or to one of its subkeys, each from its "[" line up to the next
+// section. `under` must not be empty. tree_from_hive reads the same keys from
+// this as from the whole text, as long as the whole text can be read at all.
+std::string hive_sections_under(std::string_view text, const KeyPath& under);
+
+// hive_sections_under on the file at `path`, which is mapped, not read.
+// False when it is no regular file that holds anything, when it cannot be
+// opened or mapped, or when it shrinks while it is looked at (read it whole
+// then, for what that finds).
+bool hive_file_sections_under(const std::string& path, const KeyPath& under, std::string& out);
+
+}  // namespace regedit
