@@ -147,13 +147,14 @@ void remove_stale_copies(const std::string& path) {
 }
 
 // Writes a new copy of `path` beside it through `fill(fd)`, flushes it to the
-// disk, renames it over `path` (a link of that name is replaced, never written
-// through) and flushes the folder. The copy gets the mode of `like` and, where
-// allowed, its owner; `what` names the file in messages. On failure the copy
-// is removed and `path` is as it was.
+// disk when `durable`, renames it over `path` (a link of that name is
+// replaced, never written through) and, when `durable`, flushes the folder.
+// The copy gets the mode of `like` and, where allowed, its owner; `what`
+// names the file in messages. On failure the copy is removed and `path` is as
+// it was.
 template <typename Fill>
 bool replace_file(const std::string& path, const std::string& what, const struct stat& like,
-                  Fill fill, std::string& error) {
+                  bool durable, Fill fill, std::string& error) {
     std::string temp = folder_of(path) + "/" + temp_start(path) + "XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0) {
@@ -166,7 +167,7 @@ bool replace_file(const std::string& path, const std::string& what, const struct
         failure = errno;
     } else if (fchmod(fd, like.st_mode & 07777) != 0) {
         failure = errno, step = "set the mode of";
-    } else if (fsync(fd) != 0) {
+    } else if (durable && fsync(fd) != 0) {
         failure = errno, step = "flush";
     }
     if (failure == 0 && (like.st_uid != geteuid() || like.st_gid != getegid())) {
@@ -182,6 +183,7 @@ bool replace_file(const std::string& path, const std::string& what, const struct
                 cause(failure);
         return false;
     }
+    if (!durable) return true;
     Fd folder(open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd >= 0) fsync(folder.fd);
     return true;
@@ -205,7 +207,7 @@ bool replace_registry(const std::string& path, const HiveMerge& merge, const str
         };
         return merge.write(sink) && flush();
     };
-    return replace_file(path, "the registry file", old, fill, error);
+    return replace_file(path, "the registry file", old, true, fill, error);
 }
 
 // The mode a new file gets: what the umask leaves of rw-rw-rw-.
@@ -422,7 +424,9 @@ bool write_whole_file(const std::string& path, std::string_view text, std::strin
     like.st_uid = geteuid();
     like.st_gid = getegid();
     auto fill = [text](int fd) { return write_all(fd, text); };
-    return replace_file(path, path, like, fill, error);
+    // Whole or not there at all, but not flushed: an export is read at once and
+    // made again at the next start, and a flush can take longer than the rest.
+    return replace_file(path, path, like, false, fill, error);
 }
 
 bool import_into_registry(const RegistryPlace& place, const std::vector<ImportOp>& ops,
