@@ -7,6 +7,7 @@
 
 #include "controls/button.h"
 #include "events/event_loop.h"
+#include "platform/video.h"
 #include "window/output.h"
 #include "window/window.h"
 
@@ -18,9 +19,15 @@ constexpr int16_t ALERT_WINDOW_FORE = 7;
 constexpr int16_t ALERT_WINDOW_BACK = 4;
 constexpr int16_t ALERT_HIGHLIGHT = 15;
 constexpr int16_t ALERT_BORDER = 1;
+constexpr int16_t ALERT_MODAL = -1;
+constexpr int16_t MAX_ALERT_BUTTONS = 3;
+// Columns at least before, between and after the buttons.
+constexpr int16_t MIN_BUTTON_GAP = 3;
+// A line of text, the separator and the buttons' row.
+constexpr int16_t MIN_HEIGHT = 3;
 
 struct AlertButtons {
-    std::string label[3];
+    std::string label[MAX_ALERT_BUTTONS];
     int16_t n;
     int16_t label_total;
 };
@@ -45,12 +52,13 @@ AlertButtons alert_labels(std::string_view button1, std::string_view button2, st
 
 // The spacing s goes before the first button and between neighbours.
 void alert_open_buttons(const AlertButtons& buttons, int16_t width, int16_t height) {
-    int16_t spacing = static_cast<int16_t>((width - buttons.label_total - 4 * buttons.n) / (buttons.n + 1));
+    int16_t spacing =
+        static_cast<int16_t>((width - buttons.label_total - BUTTON_LABEL_EXTRA * buttons.n) / (buttons.n + 1));
     int16_t col = static_cast<int16_t>(spacing + 1);
     for (int16_t i = 0; i < buttons.n; i++) {
         button_open(static_cast<int16_t>(i + 1), i == 0 ? PUSH_FOCUS : PUSH_NORMAL, buttons.label[i], height, col, 0,
                     0, BUTTON_PUSH);
-        col = static_cast<int16_t>(col + buttons.label[i].size() + 4 + spacing);
+        col = static_cast<int16_t>(col + buttons.label[i].size() + BUTTON_LABEL_EXTRA + spacing);
     }
 }
 
@@ -62,7 +70,7 @@ std::string upper(std::string text) {
 
 int16_t alert_escape_result(const AlertButtons& buttons) {
     int16_t result = 0;
-    for (int16_t i = 0; i < 3; i++)
+    for (int16_t i = 0; i < MAX_ALERT_BUTTONS; i++)
         if (upper(buttons.label[i]) == "CANCEL") result = static_cast<int16_t>(i + 1);
     return result;
 }
@@ -79,8 +87,8 @@ int16_t alert_choose(const AlertButtons& buttons) {
     int16_t focus = 1;
     for (;;) {
         event_loop(focus, 0);
-        switch (event_inquire(0)) {
-            case EVENT_BUTTON: return event_inquire(1);
+        switch (event_inquire(EVENT_TAKE)) {
+            case EVENT_BUTTON: return event_inquire(EVENT_LAST_BUTTON);
             case EVENT_ENTER:
             case EVENT_SPACE: return focus;
             case EVENT_TAB: alert_move_focus(focus, static_cast<int16_t>(focus % n + 1)); break;
@@ -97,17 +105,18 @@ int16_t alert_box(int16_t print_mode, std::string_view text, int16_t row1, int16
                   int16_t col2, std::string_view button1, std::string_view button2, std::string_view button3) {
     // The frame needs a row and a column on every side of the interior, so a
     // rectangle window_open would refuse is refused here, before anything shows.
-    if (row1 < 2 || row2 > 24 || col1 < 2 || col2 > 79) return 0;
+    if (row1 < 2 || row2 > SCREEN_ROWS - 1 || col1 < 2 || col2 > SCREEN_COLS - 1) return 0;
     AlertButtons buttons = alert_labels(button1, button2, button3);
     int16_t handle = window_next_free();
     if (handle == 0) return 0;
     int16_t width = static_cast<int16_t>(col2 - col1 + 1);
     int16_t height = static_cast<int16_t>(row2 - row1 + 1);
-    if (7 * buttons.n + buttons.label_total + 3 > width || height < 3) return 0;
+    const int needed = buttons.label_total + BUTTON_LABEL_EXTRA * buttons.n + MIN_BUTTON_GAP * (buttons.n + 1);
+    if (needed > width || height < MIN_HEIGHT) return 0;
 
     window_open(handle, row1, col1, row2, col2, ALERT_TEXT_FORE, ALERT_TEXT_BACK, ALERT_WINDOW_FORE,
-                ALERT_WINDOW_BACK, ALERT_HIGHLIGHT, 0, 0, 0, -1, ALERT_BORDER, "");
-    window_line(static_cast<int16_t>(height - 1));
+                ALERT_WINDOW_BACK, ALERT_HIGHLIGHT, 0, 0, 0, ALERT_MODAL, ALERT_BORDER, "");
+    window_line(static_cast<int16_t>(height - 1));  // above the buttons' row
     window_print_lines(print_mode, text);  // lines that do not fit scroll the window
     alert_open_buttons(buttons, width, height);
     int16_t result = alert_choose(buttons);

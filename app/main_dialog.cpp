@@ -2,6 +2,7 @@
 // and the help area.
 #include "app/main_dialog.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/app.h"
@@ -162,7 +163,7 @@ void focus_backward(DialogState& dialog) {
 }
 
 void on_button(DialogState& dialog) {
-    dialog.current_button = event_inquire(1);
+    dialog.current_button = event_inquire(EVENT_LAST_BUTTON);
     dialog.current_edit_field = 0;
     const bool primary = primary_click != 0;
     switch (dialog.current_button) {
@@ -197,13 +198,14 @@ void on_activate(DialogState& dialog, bool enter) {
     }
 }
 
-// Acts on one event; false when the help rule is to be skipped.
+// Acts on one event; false when the help rule is to be skipped: for no event,
+// a window event and the window features' codes.
 bool dialog_handle(DialogState& dialog, int16_t code) {
+    if (code == EVENT_NONE || code == EVENT_WINDOW || std::ranges::count(EVENT_WINDOW_FEATURES, code) != 0) return false;
     switch (code) {
-        case 0: case EVENT_WINDOW: case 4: case 5: case 20: return false;
         case EVENT_EDIT_FIELD:
             dialog.current_button = 0;
-            dialog.current_edit_field = event_inquire(2);
+            dialog.current_edit_field = event_inquire(EVENT_LAST_EDIT_FIELD);
             break;
         case EVENT_BUTTON: on_button(dialog); break;
         case EVENT_ENTER: on_activate(dialog, true); break;
@@ -248,7 +250,7 @@ void main_dialog_run() {
     failure_box_show_pending();  // a failed export, before the first wait
     while (!dialog.quit_requested) {
         event_loop(dialog.current_button, dialog.current_edit_field);
-        if (dialog_handle(dialog, event_inquire(0))) help_rule(dialog);
+        if (dialog_handle(dialog, event_inquire(EVENT_TAKE))) help_rule(dialog);
         help_area_refresh(dialog);
     }
     window_close(MAIN_WINDOW);

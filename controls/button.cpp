@@ -153,7 +153,7 @@ void erase(const ButtonRecord& button) {
     const WindowRecord& window = window_table[button.window];
     const int fore = window.window_fore, back = window.window_back;
     if (button.kind <= BUTTON_OPTION) {
-        control_write(button.row1, button.col1, fore, back, std::string(button_label(button).size() + 4, ' '));
+        control_write(button.row1, button.col1, fore, back, std::string(button_label(button).size() + BUTTON_LABEL_EXTRA, ' '));
     } else if (button.kind == BUTTON_VSCROLL) {
         const auto [first, last] = visible_rows(button.row1, button.row2);
         for (int row = first; row <= last; ++row) control_write(row, button.col1, fore, back, " ");

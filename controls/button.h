@@ -18,6 +18,10 @@ constexpr int16_t BUTTON_RELEASE_AREA = 5;
 constexpr int16_t BUTTON_VSCROLL = 6;
 constexpr int16_t BUTTON_HSCROLL = 7;
 
+// The cells a push button, check box or option button takes besides its
+// label: "< " and " >", "[X] ", "( ) ".
+constexpr int16_t BUTTON_LABEL_EXTRA = 4;
+
 constexpr int16_t PUSH_NORMAL = 1;
 constexpr int16_t PUSH_FOCUS = 2;
 constexpr int16_t PUSH_PRESSED = 3;

@@ -22,52 +22,63 @@ int caret(const EditState& edit) { return edit.first_visible + edit.cursor_colum
 
 int length(const EditState& edit) { return static_cast<int>(edit.text.size()); }
 
-// Drawing is clipped to the window's interior, as when the field was opened.
-void draw(const EditState& edit, int column, std::string_view text) {
-    mouse_hide();
-    control_write(edit.row, edit.col + column, edit.fore, edit.back, text);
-    mouse_show();
+// The editing steps change the text, the caret and the view for one key and
+// say what has to be drawn again; edit_draw does the drawing.
+constexpr EditChange NO_CHANGE{};
+constexpr EditChange FIELD_CHANGED{EditRedraw::FIELD, 0, false};
+
+// The larger of two redraws: the field covers the caret's cell.
+EditChange combined(EditChange first, EditChange second) {
+    EditChange change = second.redraw > first.redraw ? second : first;
+    change.bell = first.bell || second.bell;
+    return change;
 }
 
-void draw_at_caret(const EditState& edit, char character) {
-    if (edit.cursor_column >= edit.shown_width) return;
-    draw(edit, edit.cursor_column, std::string_view(&character, 1));
-}
-
-void edit_left(EditState& edit) {
-    edit.cursor_column--;
-    if (edit.cursor_column >= 0) return;
-    edit.cursor_column = 0;
-    if (edit.first_visible > 1) {
-        edit.first_visible--;
-        edit_redraw(edit);
+EditChange edit_cursor_right(EditState& edit) {
+    edit.cursor_column++;
+    int before = caret(edit) - 1;
+    if (before > length(edit) || before > edit.max_length) {
+        edit.cursor_column--;
+    } else if (edit.cursor_column == edit.width) {
+        edit.first_visible++;
+        edit.cursor_column--;
+        return FIELD_CHANGED;
     }
+    return NO_CHANGE;
 }
 
-void edit_delete(EditState& edit) {
-    if (caret(edit) > length(edit)) return;
+EditChange edit_left(EditState& edit) {
+    edit.cursor_column--;
+    if (edit.cursor_column >= 0) return NO_CHANGE;
+    edit.cursor_column = 0;
+    if (edit.first_visible <= 1) return NO_CHANGE;
+    edit.first_visible--;
+    return FIELD_CHANGED;
+}
+
+EditChange edit_delete(EditState& edit) {
+    if (caret(edit) > length(edit)) return NO_CHANGE;
     edit.text.erase(static_cast<size_t>(caret(edit) - 1), 1);
-    edit_redraw(edit);
+    return FIELD_CHANGED;
 }
 
 // After the deletion the view scrolls back when the caret stands in one of
 // the first two columns of a scrolled field.
-void edit_backspace(EditState& edit) {
-    if (caret(edit) <= 1) return;
+EditChange edit_backspace(EditState& edit) {
+    if (caret(edit) <= 1) return NO_CHANGE;
     edit.text.erase(static_cast<size_t>(caret(edit) - 2), 1);
-    edit_redraw(edit);
     if (edit.cursor_column == 0 || (edit.cursor_column == 1 && edit.first_visible > 1)) {
         edit.first_visible--;
-        edit_redraw(edit);
     } else {
         edit.cursor_column--;
     }
+    return FIELD_CHANGED;
 }
 
-void edit_home(EditState& edit) {
+EditChange edit_home(EditState& edit) {
     edit.first_visible = 1;
     edit.cursor_column = 0;
-    edit_redraw(edit);
+    return FIELD_CHANGED;
 }
 
 // The caret just after the last character, the view as at the start of editing.
@@ -81,37 +92,37 @@ void edit_end(EditState& edit) {
     }
 }
 
-void edit_end_key(EditState& edit) {
+EditChange edit_end_key(EditState& edit) {
     edit_end(edit);
-    edit_redraw(edit);
+    return FIELD_CHANGED;
 }
 
-void edit_cut_rest(EditState& edit) {
+EditChange edit_cut_rest(EditState& edit) {
     edit.text.resize(static_cast<size_t>(caret(edit) - 1));
-    edit_redraw(edit);
+    return FIELD_CHANGED;
 }
 
-void edit_type(EditState& edit, char character) {
+// Insert mode shifts the rest of the text (a bell when it is full); overwrite
+// replaces the character at the caret or, with room left, appends.
+EditChange edit_type(EditState& edit, char character) {
     size_t at = static_cast<size_t>(caret(edit) - 1);
     bool room = length(edit) < edit.max_length;
+    EditChange change = NO_CHANGE;
     if (edit.insert_mode) {
-        if (!room) {
-            console_bell();
-            return;
-        }
+        if (!room) return {EditRedraw::NONE, 0, true};
         edit.text.insert(at, 1, character);
-        edit_redraw(edit);
+        change = FIELD_CHANGED;
     } else if (at < edit.text.size() || room) {
         if (at < edit.text.size())
             edit.text[at] = character;
         else
             edit.text.push_back(character);
-        draw_at_caret(edit, character);
+        change = {EditRedraw::CARET_CELL, edit.cursor_column, false};
     }
-    edit_cursor_right(edit);
+    return combined(change, edit_cursor_right(edit));
 }
 
-using EditAction = void (*)(EditState&);
+using EditAction = EditChange (*)(EditState&);
 
 struct EditKey {
     uint8_t character;  // 0 for an extended key
@@ -125,15 +136,11 @@ constexpr EditKey EDIT_KEYS[] = {
     {0, SCAN_CTRL_END, edit_cut_rest},
 };
 
-void edit_key(EditState& edit, const KeyRead& key) {
-    if (!key.available) return;
-    for (const EditKey& entry : EDIT_KEYS) {
-        if (key_matches(key, entry.character, entry.scan)) {
-            entry.action(edit);
-            return;
-        }
-    }
-    if (key.character >= 32) edit_type(edit, static_cast<char>(key.character));
+// Drawing is clipped to the window's interior, as when the field was opened.
+void draw(const EditState& edit, int column, std::string_view text) {
+    mouse_hide();
+    control_write(edit.row, edit.col + column, edit.fore, edit.back, text);
+    mouse_show();
 }
 
 }  // namespace
@@ -157,7 +164,7 @@ void edit_begin(EventCall& call) {
     edit.insert_mode = true;
     edit.insert_reference = keyboard_shift_state(INSERT_BIT);
     edit_end(edit);
-    edit_redraw(edit);
+    edit_draw(edit, FIELD_CHANGED);
     // The first mouse check of the wait may block until the user acts; the
     // caret has to be in the field by then, not wherever output left it.
     edit_show_caret(edit);
@@ -170,25 +177,27 @@ void edit_show_caret(EditState& edit) {
     cursor_show(true);
 }
 
-void edit_redraw(const EditState& edit) {
-    if (edit.shown_width == 0) return;
-    const auto width = static_cast<size_t>(edit.shown_width);
-    std::string shown = edit.text + std::string(width, ' ');
-    size_t from = std::min(static_cast<size_t>(edit.first_visible - 1), shown.size());
-    shown = shown.substr(from, width);
-    shown.resize(width, ' ');
-    draw(edit, 0, shown);
+EditChange edit_step(EditState& edit, const KeyRead& key) {
+    if (!key.available) return NO_CHANGE;
+    for (const EditKey& entry : EDIT_KEYS) {
+        if (key_matches(key, entry.character, entry.scan)) return entry.action(edit);
+    }
+    if (key.character >= 32) return edit_type(edit, static_cast<char>(key.character));
+    return NO_CHANGE;
 }
 
-void edit_cursor_right(EditState& edit) {
-    edit.cursor_column++;
-    int before = caret(edit) - 1;
-    if (before > length(edit) || before > edit.max_length) {
-        edit.cursor_column--;
-    } else if (edit.cursor_column == edit.width) {
-        edit.first_visible++;
-        edit.cursor_column--;
-        edit_redraw(edit);
+void edit_draw(const EditState& edit, const EditChange& change) {
+    if (change.redraw == EditRedraw::CARET_CELL) {
+        if (change.cell_column >= edit.shown_width) return;
+        const char character = edit.text[static_cast<size_t>(edit.first_visible - 1 + change.cell_column)];
+        draw(edit, change.cell_column, std::string_view(&character, 1));
+    } else if (change.redraw == EditRedraw::FIELD && edit.shown_width > 0) {
+        const auto width = static_cast<size_t>(edit.shown_width);
+        std::string shown = edit.text + std::string(width, ' ');
+        size_t from = std::min(static_cast<size_t>(edit.first_visible - 1), shown.size());
+        shown = shown.substr(from, width);
+        shown.resize(width, ' ');
+        draw(edit, 0, shown);
     }
 }
 
@@ -198,10 +207,13 @@ void edit_pass(EventCall& call) {
     event_mouse_check(call);
     KeyRead key = keyboard_read();
     int16_t code = event_key_code(key, true);
-    if (code != 0)
+    if (code != 0) {
         event_report_key(call, code);
-    else
-        edit_key(edit, key);
+        return;
+    }
+    const EditChange change = edit_step(edit, key);
+    if (change.bell) console_bell();
+    edit_draw(edit, change);
 }
 
 void edit_finish(EventCall& call) {

@@ -105,7 +105,7 @@ void event_loop(int16_t start_button, int16_t start_edit_field) {
 int16_t event_inquire(int16_t selector) {
     EventReport& r = event_report;
     switch (selector) {
-        case 0:
+        case EVENT_TAKE:
             r.last_button = r.event_button;
             r.last_edit_field = r.event_edit_field;
             r.last_window = r.event_window;
@@ -116,12 +116,12 @@ int16_t event_inquire(int16_t selector) {
             r.event_button = r.event_edit_field = r.event_window = 0;
             r.event_close_window = r.event_scroll = r.event_row = r.event_col = 0;
             return r.event_code;
-        case 1: return r.last_button;
-        case 2: return r.last_edit_field;
-        case 3: return r.last_window;
-        case 17: return r.last_row;
-        case 18: return r.last_col;
-        case 19: return r.last_scroll;
+        case EVENT_LAST_BUTTON: return r.last_button;
+        case EVENT_LAST_EDIT_FIELD: return r.last_edit_field;
+        case EVENT_LAST_WINDOW: return r.last_window;
+        case EVENT_LAST_ROW: return r.last_row;
+        case EVENT_LAST_COL: return r.last_col;
+        case EVENT_LAST_SCROLL: return r.last_scroll;
         default: return 0;
     }
 }

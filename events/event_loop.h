@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+constexpr int16_t EVENT_NONE = 0;  // before the first event
 constexpr int16_t EVENT_BUTTON = 1;
 constexpr int16_t EVENT_EDIT_FIELD = 2;
 constexpr int16_t EVENT_WINDOW = 3;
@@ -21,6 +22,19 @@ constexpr int16_t EVENT_END = 17;
 constexpr int16_t EVENT_PAGE_UP = 18;
 constexpr int16_t EVENT_PAGE_DOWN = 19;
 constexpr int16_t EVENT_HELP = 59;
+// The codes of window features this toolkit does not have (the close corner,
+// resizing, moving): kept free, never reported by the loop.
+constexpr int16_t EVENT_WINDOW_FEATURES[] = {4, 5, 20};
+
+// What event_inquire gives: EVENT_TAKE makes the pending event the last one
+// and returns its code; the others read the last event.
+constexpr int16_t EVENT_TAKE = 0;
+constexpr int16_t EVENT_LAST_BUTTON = 1;
+constexpr int16_t EVENT_LAST_EDIT_FIELD = 2;
+constexpr int16_t EVENT_LAST_WINDOW = 3;
+constexpr int16_t EVENT_LAST_ROW = 17;
+constexpr int16_t EVENT_LAST_COL = 18;
+constexpr int16_t EVENT_LAST_SCROLL = 19;
 
 struct EventReport {
     int16_t event_code;
@@ -35,6 +49,7 @@ extern EventReport event_report;
 extern int16_t primary_click;
 
 void event_loop(int16_t start_button, int16_t start_edit_field);
+// Any other selector gives 0.
 int16_t event_inquire(int16_t selector);
 
 // Back to the state at program start (tests).

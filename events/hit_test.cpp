@@ -13,6 +13,13 @@
 
 namespace {
 
+// A pointer on the screen's top row presses and releases nothing.
+constexpr int16_t DEAD_ROW = 1;
+// How far the hot spot of the field at table position 1 reaches above and
+// below it, and how far a later field's reaches left over its label.
+constexpr int16_t FIRST_FIELD_ROWS_ABOVE = 1, FIRST_FIELD_ROWS_BELOW = 2;
+constexpr int16_t LABEL_COLUMNS = 19;
+
 // Adds a hot spot unless the map is full: controls past its capacity are
 // simply no hot spots.
 void map_add(HotSpotMap& map, const HotSpot& spot) {
@@ -29,7 +36,8 @@ void add_button_spots(EventCall& call) {
         int16_t y, x;
         event_screen_cell(call.window, button.row1, button.col1, y, x);
         int16_t length = static_cast<int16_t>(fixed_text_trimmed(button.text, BUTTON_TEXT_LENGTH).size());
-        HotSpot spot{y, y, x, static_cast<int16_t>(x + length + 3), HOT_BUTTON, button.handle, button.kind};
+        HotSpot spot{y, y, x, static_cast<int16_t>(x + length + BUTTON_LABEL_EXTRA - 1), HOT_BUTTON, button.handle,
+                     button.kind};
         map_add(call.press_map, spot);
         map_add(call.release_map, spot);
     }
@@ -44,9 +52,11 @@ void add_edit_field_spots(EventCall& call) {
         int16_t y, x;
         event_screen_cell(call.window, field.row, field.col, y, x);
         int16_t right = static_cast<int16_t>(x + field.width);
-        HotSpot spot = i == 1 ? HotSpot{static_cast<int16_t>(y - 1), static_cast<int16_t>(y + 2), x, right,
-                                        HOT_EDIT_FIELD, field.handle, 0}
-                              : HotSpot{y, y, static_cast<int16_t>(x - 19), right, HOT_EDIT_FIELD, field.handle, 0};
+        HotSpot spot = i == 1 ? HotSpot{static_cast<int16_t>(y - FIRST_FIELD_ROWS_ABOVE),
+                                        static_cast<int16_t>(y + FIRST_FIELD_ROWS_BELOW), x, right, HOT_EDIT_FIELD,
+                                        field.handle, 0}
+                              : HotSpot{y, y, static_cast<int16_t>(x - LABEL_COLUMNS), right, HOT_EDIT_FIELD,
+                                        field.handle, 0};
         map_add(call.press_map, spot);
     }
 }
@@ -89,7 +99,7 @@ void event_release_elsewhere(EventCall& call, int16_t row, int16_t col) {
 }
 
 void event_release(EventCall& call, int16_t row, int16_t col) {
-    if (row != 1) {
+    if (row != DEAD_ROW) {
         int16_t hit = event_hit_test(call.release_map, row, col);
         if (hit > 0)
             event_release_action(call, call.release_map.spots[hit]);
@@ -131,7 +141,7 @@ void event_mouse_check(EventCall& call) {
         primary_click = -1;
     }
     if (held) {
-        while (row != 1 && held && !call.done) {
+        while (row != DEAD_ROW && held && !call.done) {
             int16_t hit = event_hit_test(call.press_map, row, col);
             if (hit > 0)
                 event_press_action(call, call.press_map.spots[hit]);

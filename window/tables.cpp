@@ -8,7 +8,7 @@ WindowRecord window_table[MAX_WINDOWS + 1];
 ButtonRecord button_table[MAX_BUTTONS + 1];
 EditFieldRecord edit_field_table[MAX_EDIT_FIELDS + 1];
 int16_t window_stack[MAX_WINDOWS + 1];
-std::string save_area[4][3];
+std::string save_area[SHADOW_SLOT + 1][SAVE_IMAGE + 1];
 
 int16_t current_window = 0;
 int16_t window_count = 0;

@@ -52,7 +52,10 @@ extern WindowRecord window_table[MAX_WINDOWS + 1];
 extern ButtonRecord button_table[MAX_BUTTONS + 1];
 extern EditFieldRecord edit_field_table[MAX_EDIT_FIELDS + 1];
 extern int16_t window_stack[MAX_WINDOWS + 1];
-extern std::string save_area[4][3];
+// Row h holds window h's saved screens (SAVE_BACKGROUND, SAVE_IMAGE); row
+// SHADOW_SLOT the shadow's strips.
+extern std::string save_area[SHADOW_SLOT + 1][SAVE_IMAGE + 1];
+static_assert(SHADOW_SLOT > MAX_WINDOWS, "the shadow's row is no window's");
 
 extern int16_t current_window;    // -1 after window_init, 0 once the last window closed
 extern int16_t window_count;

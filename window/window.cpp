@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 #include "general/general.h"
 #include "mouse/mouse.h"
@@ -28,6 +29,7 @@ constexpr int16_t LAST_COLUMN_FOR_WIDE_SHADOW = 77;
 constexpr int16_t LAST_COLUMN_WITH_RIGHT_SHADOW = 78;
 constexpr int16_t LAST_ROW_WITH_BOTTOM_SHADOW = 23;
 constexpr int16_t RIGHT_STRIP = 1, BOTTOM_STRIP = 2;
+static_assert(BOTTOM_STRIP < std::extent_v<decltype(save_area), 1>, "both strips have a save slot");
 
 // Constant-initialised, so hooks added during static initialisation of any
 // other file are kept.

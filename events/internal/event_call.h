@@ -83,7 +83,18 @@ void event_report_key(EventCall& call, int16_t code);
 // Editing (editing.cpp).
 void edit_begin(EventCall& call);  // on the field at call.edit.position
 void edit_pass(EventCall& call);
-void edit_redraw(const EditState& edit);
 void edit_show_caret(EditState& edit);  // the insert mode, the cursor shape and the caret in the field
-void edit_cursor_right(EditState& edit);
 void edit_finish(EventCall& call);
+
+// What one editing key left to draw: nothing, the one field column whose
+// character it changed (the view did not move), or the whole field.
+enum class EditRedraw : uint8_t { NONE, CARET_CELL, FIELD };
+struct EditChange {
+    EditRedraw redraw;
+    int16_t cell_column;  // for CARET_CELL, 0..width - 1
+    bool bell;            // a character that found the text full
+};
+// The text, the caret and the view after one key; draws nothing.
+EditChange edit_step(EditState& edit, const KeyRead& key);
+// Draws what the change names, clipped to the field's shown width and the window.
+void edit_draw(const EditState& edit, const EditChange& change);
