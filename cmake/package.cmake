@@ -14,6 +14,11 @@
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# The files read here while configuring: a change to one configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/doc/changelog.Debian ${PROJECT_SOURCE_DIR}/doc/package-description
+             ${PROJECT_SOURCE_DIR}/LICENSE)
+
 # The Debian changelog names the package's version; its upstream part must be
 # the project's.
 file(STRINGS ${PROJECT_SOURCE_DIR}/doc/changelog.Debian changelog_top LIMIT_COUNT 1)
