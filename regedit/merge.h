@@ -3,6 +3,12 @@
 // file, comments and order included, is copied through unchanged. A changed
 // key gets a new time stamp, a new key a section in Wine's sorted place, a
 // key whose last subkey was deleted an empty section so that it stays.
+// A key may have several sections (hand-edited files, or names that differ
+// only in case): Wine reads them all in file order, each value replacing an
+// earlier one of the same name. So the import's values go to the last
+// section, whose lines win, and a deleted value goes from every section.
+// Earlier sections keep their other lines, a value the import replaces
+// included: Wine reads it first and the new one after it.
 #pragma once
 
 #include <cstdint>

@@ -48,8 +48,11 @@ TreeKey& tree_ensure(TreeKey& root, const KeyPath& path);
 void tree_set_value(TreeKey& key, const RegValue& value);
 void tree_apply(TreeKey& root, const std::vector<ImportOp>& ops);
 
-// Reads the keys of a user.reg text that lie at or below `under` into `root`
-// (paths relative to `under`); `found` tells whether that key exists.
+// Reads the keys of a user.reg text that lie at or below `under` into `root`,
+// which starts empty (paths relative to `under`); `found` tells whether that
+// key exists. Several sections of one key add up as Wine loads them, a later
+// value replacing an earlier one of the same name; the values of such a key
+// are in name order, those of a key with one section in the file's order.
 bool tree_from_hive(std::string_view text, const KeyPath& under, TreeKey& root, bool& found,
                     std::string& error);
 // Writes a whole user.reg as Wine saves it, every key stamped `filetime`.
