@@ -40,7 +40,6 @@ struct Node {
     // Its other sections: Wine reads them too, each adding to the values the
     // ones before it gave, so a value the import deletes goes from them too.
     std::vector<size_t> earlier_sections;
-    std::vector<ValueEdit> removals;  // the edits that delete a value
     size_t below = 0;            // sections below it
     size_t surviving_below = 0;  // of those, the ones no deletion removes
     bool has_stored = false;
@@ -121,6 +120,9 @@ public:
         size_t section;
         const std::vector<ValueEdit>* edits;
         bool touched;
+        // For an earlier section of a key: the edits by folded name, of which
+        // only the deletions of values that section holds apply.
+        const std::unordered_map<std::u16string, size_t>* removals = nullptr;
     };
 
     void resolve(std::vector<NewKey>& new_keys, std::vector<Rewrite>& rewrites) {
@@ -173,13 +175,10 @@ private:
         }
         if (keeps_section && (!node.edits.empty() || node.touched)) {
             rewrites.push_back(Rewrite{static_cast<size_t>(node.section), &node.edits, node.touched});
-            for (const ValueEdit& e : node.edits) {
-                if (e.remove) node.removals.push_back(e);
-            }
-            if (!node.removals.empty()) {
-                for (size_t earlier : node.earlier_sections) {
-                    rewrites.push_back(Rewrite{earlier, &node.removals, false});
-                }
+            bool removes = std::any_of(node.edits.begin(), node.edits.end(),
+                                       [](const ValueEdit& e) { return e.remove; });
+            for (size_t earlier : node.earlier_sections) {
+                if (removes) rewrites.push_back(Rewrite{earlier, &node.edits, false, &node.edit_index});
             }
         }
         if (is_root) return;
@@ -338,9 +337,27 @@ bool HiveMerge::prepare(std::string_view hive, const std::vector<ImportOp>& ops,
     plan.resolve(new_keys, rewrites);
     auto section_end = [&](size_t i) { return i + 1 < sections_.size() ? sections_[i + 1] : hive.size(); };
     for (size_t i : plan.dropped()) events_.push_back(Event{i, EventKind::Drop, {}});
+    std::vector<ValueEdit> removals;
     for (const Plan::Rewrite& r : rewrites) {
+        const std::vector<ValueEdit>* edits = r.edits;
+        if (r.removals != nullptr) {
+            // Only the deletions this section has lines for, so that each of
+            // a key's many sections costs its own lines, not the import's.
+            removals.clear();
+            HiveReader section(hive.substr(0, section_end(r.section)), sections_[r.section]);
+            HiveLine section_line;
+            while (section.next(section_line)) {
+                if (section_line.kind != HiveLineKind::Value) continue;
+                auto it = r.removals->find(folded_name(section.value().name));
+                if (it != r.removals->end() && (*r.edits)[it->second].remove) {
+                    removals.push_back((*r.edits)[it->second]);
+                }
+            }
+            if (removals.empty()) continue;
+            edits = &removals;
+        }
         std::string text;
-        if (rewrite_section(hive, sections_[r.section], section_end(r.section), *r.edits, r.touched,
+        if (rewrite_section(hive, sections_[r.section], section_end(r.section), *edits, r.touched,
                             now, text)) {
             events_.push_back(Event{r.section, EventKind::Replace, std::move(text)});
         }

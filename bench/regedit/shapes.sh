@@ -2,7 +2,8 @@
 # Times our regedit on inputs whose shape, not size, makes the work: a key
 # many levels deep (imported, and exported from a user.reg that holds it),
 # one key with many values at the deepest level allowed, and many sibling
-# keys written in sorted and in reverse order (exported, and imported).
+# keys written in sorted and in reverse order (exported, and imported), and
+# a key written in many sections with an import that deletes many values.
 # Each row is one run: wall time, peak memory (GNU time's maximum resident
 # set size, 0 without it) and the exit status (a refused depth exits 1).
 # A run is stopped after 120 s.
@@ -54,7 +55,16 @@ def many_values(depth, count):
     lines += ['"value%06d"="%d"\r\n' % (i, i) for i in range(count)]
     return ''.join(lines)
 
+def sections_of_one_key(count):
+    return header + ''.join('\n[Many] 1798693145\n#time=1dd98e3a91a37d6\n"x%d"="1"\n' % i for i in range(count))
+
+def deletions(count):
+    return ('REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Many]\r\n' + ''.join('"y%d"=-\r\n' % i for i in range(count)) +
+            '"x5"=-\r\n')
+
 write('empty.reg', header)
+write('sections.hive', sections_of_one_key(20000))
+write('deletions.import', deletions(20000))
 for depth in (511, 10000, 30000):
     write('deep-%d.import' % depth, deep_import(depth))
     write('deep-%d.hive' % depth, deep_hive(depth))
@@ -88,12 +98,12 @@ run() {
     local end=$(date +%s%N)
     local peak=$(grep -E '^[0-9]+$' "$work/peak" | tail -n 1)
     local said=$(grep -v -E '^[0-9]+$|^Command' "$work/err" | head -c 70 | head -n 1)
-    printf '%-34s %9s %10s %9s %6s  %s\n' "$name" "$input_kb" \
+    printf '%-46s %9s %10s %9s %6s  %s\n' "$name" "$input_kb" \
         "$(awk -v t=$((end - start)) 'BEGIN { printf "%.1f", t / 1e6 }')" "${peak:-0}" "$status" "$said"
 }
 
 key='HKEY_CURRENT_USER\Deep'
-printf '%-34s %9s %10s %9s %6s  %s\n' shape "input KB" "ms" "peak KB" status message
+printf '%-46s %9s %10s %9s %6s  %s\n' shape "input KB" "ms" "peak KB" status message
 INPUT=deep-511.import run "import, key 512 levels deep" empty.reg deep-511.import
 INPUT=deep-10000.import run "import, key 10,001 levels deep" empty.reg deep-10000.import
 INPUT=deep-30000.import run "import, key 30,001 levels deep" empty.reg deep-30000.import
@@ -106,3 +116,4 @@ run "export, 100,000 siblings reversed" reverse.hive /e out.reg 'HKEY_CURRENT_US
 INPUT=sorted.import run "import, 100,000 siblings sorted" empty.reg sorted.import
 INPUT=reverse.import run "import, 100,000 siblings reversed" empty.reg reverse.import
 INPUT=reverse.import run "import, same again into them" sorted.hive reverse.import
+INPUT=deletions.import run "import, 20,000 deletions, key in 20,000 sections" sections.hive deletions.import
