@@ -1,5 +1,6 @@
-// Import files: parsing never crashes, and a file that imports into an empty
-// registry exports to text that imports to the same keys and values.
+// Import files: parsing never crashes nor takes a key deeper than Windows
+// allows, and a file that imports into an empty registry exports to text
+// that imports to the same keys and values.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<ImportOp> ops;
     std::string error;
     if (!parse_import(bytes, ops, error)) return 0;
+    for (const ImportOp& op : ops) {
+        if (op.path().size() > MAX_KEY_DEPTH) {
+            std::fprintf(stderr, "a key of %zu levels was taken\n", op.path().size());
+            std::abort();
+        }
+    }
     TreeKey first;
     tree_apply(first, ops);
     std::string text(EXPORT_HEADER);
