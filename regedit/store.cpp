@@ -374,7 +374,9 @@ bool wine_server_running(const std::string& folder) { return find_wine_server(fo
 
 RegistryServer registry_server(const std::string& path, const std::string& target) {
     RegistryServer found;
-    for (const std::string& file : {path, target}) {
+    for (const std::string* file_name : {&path, &target}) {
+        const std::string& file = *file_name;
+        if (file_name == &target && target == path) break;
         found.server = find_wine_server(folder_of(file));
         if (!found.server.running) continue;
         found.prefix = folder_of(file);

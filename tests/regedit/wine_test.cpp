@@ -272,9 +272,11 @@ TEST_F(WineRegedit, WhileTheServerRunsWineMakesTheChange) {
         std::string import = OUR_IMPORT;
         std::string value = other_tmpdir ? "second" : "first";
         import.replace(import.find("1.000000"), 8, value);
-        // Deletions too: a key made and removed again, a value removed.
+        // Deletions too (a key made and removed again, a value removed), and
+        // a string of control characters.
         import += "\r\n[HKCU\\Software\\Lumvex Test\\Gone]\r\n\"x\"=\"1\"\r\n"
-                  "[-HKCU\\Software\\Lumvex Test\\Gone]\r\n[HKCU\\Software\\Lumvex Test]\r\n\"blob\"=-\r\n";
+                  "[-HKCU\\Software\\Lumvex Test\\Gone]\r\n[HKCU\\Software\\Lumvex Test]\r\n\"blob\"=-\r\n"
+                  "\"ctl\"=\"line\\nbreak\\0nul\\r\ttab\"\r\n";
         scratch_.put("ours.reg", import);
         auto start = std::chrono::steady_clock::now();
         Outcome imported = ours({"ours.reg"});
