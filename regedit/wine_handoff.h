@@ -33,6 +33,8 @@ std::string wine_import_text(const std::vector<ImportOp>& ops);
 
 // Imports `ops` through Wine's regedit, then reads the keys back through it
 // to check that every change took (Wine's regedit exits 0 whatever happens).
+// Wine's export cuts a string value at a NUL inside it, so such a value is
+// reported as not made.
 bool wine_import(const WineRun& run, const std::vector<ImportOp>& ops, std::string& error);
 
 // Reads the key `path` and its subkeys from the server into `key`; `found`

@@ -276,7 +276,7 @@ TEST_F(WineRegedit, WhileTheServerRunsWineMakesTheChange) {
         // a string of control characters.
         import += "\r\n[HKCU\\Software\\Lumvex Test\\Gone]\r\n\"x\"=\"1\"\r\n"
                   "[-HKCU\\Software\\Lumvex Test\\Gone]\r\n[HKCU\\Software\\Lumvex Test]\r\n\"blob\"=-\r\n"
-                  "\"ctl\"=\"line\\nbreak\\0nul\\r\ttab\"\r\n";
+                  "\"ctl\"=\"line\\nbreak\\r\ttab\"\r\n";
         scratch_.put("ours.reg", import);
         auto start = std::chrono::steady_clock::now();
         Outcome imported = ours({"ours.reg"});
