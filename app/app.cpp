@@ -7,13 +7,20 @@
 #include "app/profile.h"
 #include "mouse/mouse.h"
 #include "platform/dos.h"
-#include "platform/video.h"
+#include "platform/program_state.h"
 #include "window/tables.h"
 
 std::string command_tail;
 std::string start_directory;
 
 namespace {
+const StateReset app_state{[] {
+    brightness_slot = ValueSlot{};
+    gamma_slot = ValueSlot{};
+    command_tail.clear();
+    start_directory.clear();
+}};
+
 constexpr const char* USAGE =
     "usage: lumvex [ARGUMENT...]\n"
     "Sets brightness and gamma of Half-Life (OEM) in a full-screen dialog: the values are\n"
@@ -49,11 +56,14 @@ int app_answer_first_command(int argc, char** argv) {
 }
 
 void app_start() {
-    tables_dimension();
-    video_clear();
+    program_state_reset();  // the tables dimensioned, the screen bare
     command_tail = command_tail_from(dos_command_tail());
     start_directory = dos_current_directory();
     profile_read();
+    app_start_toolkit();
+}
+
+void app_start_toolkit() {
     // From here on a child's output would land on the dialog; keep it for the end.
     dos_keep_child_output(true);
     mouse_reset();

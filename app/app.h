@@ -26,9 +26,13 @@ extern std::string start_directory;
 // The tail as the program keeps it: leading blanks skipped, a to z upper-cased.
 std::string command_tail_from(std::string_view tail);
 
-// Steps 1 to 8 of the start: tables, bare screen, tail, directory, profile,
-// mouse and toolkit; the dialog can run afterwards.
+// Steps 1 to 8 of the start: every module's state as at start (tables,
+// bare screen), tail, directory, profile, then app_start_toolkit; the dialog
+// can run afterwards.
 void app_start();
+// The steps after the profile: a child's output kept for the end, the mouse
+// and the toolkit brought up.
+void app_start_toolkit();
 
 // `lumvex --help` or `lumvex --version` (that one argument alone): the usage
 // or the version on standard output before any terminal, export or file is

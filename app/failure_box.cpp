@@ -7,6 +7,7 @@
 
 #include "app/message_box.h"
 #include "app/profile_lines.h"
+#include "platform/program_state.h"
 
 namespace {
 
@@ -16,6 +17,12 @@ constexpr char BOX_BAR = '\xB3';                 // code page 437's vertical lin
 std::vector<std::string> pending_lines;
 std::string pending_output;
 bool pending = false;
+
+const StateReset pending_state{[] {
+    pending_lines.clear();
+    pending_output.clear();
+    pending = false;
+}};
 
 // The code point of the UTF-8 sequence at `at` and its length; 0 bytes when
 // the bytes there are no valid sequence.

@@ -6,6 +6,7 @@
 #include "controls/button.h"
 #include "controls/edit_field.h"
 #include "event_call.h"
+#include "platform/program_state.h"
 #include "platform/video.h"
 #include "window/tables.h"
 #include "window/window.h"
@@ -130,3 +131,7 @@ void event_module_reset() {
     event_report = {};
     primary_click = -1;
 }
+
+namespace {
+const StateReset event_state{event_module_reset};
+}  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/mouse_driver.h"
+#include "platform/program_state.h"
 
 namespace {
 
@@ -90,3 +91,7 @@ void mouse_module_reset() {
     registers = {0, 0, 0, 0};
     button_word = 0;
 }
+
+namespace {
+const StateReset mouse_state{mouse_module_reset};
+}  // namespace

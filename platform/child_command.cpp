@@ -23,6 +23,7 @@
 #include "platform/dos.h"
 #include "platform/dos_internal.h"
 #include "platform/input_queue.h"
+#include "platform/program_state.h"
 #include "platform/video.h"
 
 extern char** environ;
@@ -353,6 +354,10 @@ void dos_reset_child_output() {
     kept_output.clear();
     teletyped_output.clear();
 }
+
+namespace {
+const StateReset child_output_state{dos_reset_child_output};
+}  // namespace
 
 void child_output(std::string_view bytes) {
     keep_tail(run_output, bytes, CHILD_END_OUTPUT_LIMIT);

@@ -10,6 +10,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/program_state.h"
 #include "platform/video.h"
 
 namespace {
@@ -138,3 +139,7 @@ void input_reset() {
     applied_since_key_read = false;
     delivered = false;
 }
+
+namespace {
+const StateReset input_state{input_reset};
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/backend.h"
 #include "platform/input_queue.h"
+#include "platform/program_state.h"
 
 namespace {
 uint8_t shift_flags = 0;
@@ -19,6 +20,10 @@ KeyRead keyboard_read() {
 uint8_t keyboard_shift_flags() { return shift_flags; }
 
 void keyboard_reset() { shift_flags = 0; }
+
+namespace {
+const StateReset keyboard_state{keyboard_reset};
+}  // namespace
 
 void console_bell() {
     if (Backend* backend = platform_backend()) backend->bell();

@@ -5,6 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/input_queue.h"
+#include "platform/program_state.h"
 
 namespace {
 
@@ -96,3 +97,7 @@ void mouse_driver_reset(bool iret_vector) {
     show_counter = -1;
     release_forced = false;
 }
+
+namespace {
+const StateReset mouse_driver_state{[] { mouse_driver_reset(); }};
+}  // namespace

@@ -12,6 +12,7 @@
 #include "platform/input_queue.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
+#include "platform/program_state.h"
 #include "platform/video.h"
 
 namespace {
@@ -48,11 +49,7 @@ bool wait_on(int fd, int timeout_ms) {
 
 ScriptedBackend::ScriptedBackend(bool mouse_present) : mouse_present_(mouse_present) {
     platform_set_backend(this);
-    video_reset();
-    input_reset();
-    keyboard_reset();
-    mouse_driver_reset();
-    dos_reset_child_output();
+    program_state_reset();
 }
 
 ScriptedBackend::~ScriptedBackend() {

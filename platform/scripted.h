@@ -17,8 +17,9 @@ struct ScriptExhausted {};
 
 class ScriptedBackend : public Backend {
 public:
-    // Installs itself as the back end and resets video memory, cursor, input
-    // queue, mouse driver state and shift flags.
+    // Installs itself as the back end and puts the whole program's state back
+    // as at start (program_state_reset): video memory, cursor, input queue,
+    // mouse driver, shift flags, kept child output, and every module above.
     explicit ScriptedBackend(bool mouse_present = true);
     // Without a mouse, points the INT 33h vector at a bare IRET instead of 0:0.
     void use_iret_vector();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/keyboard.h"
+#include "platform/program_state.h"
 
 VideoCell video_memory[SCREEN_ROWS][SCREEN_COLS];
 
@@ -182,4 +183,5 @@ void video_reset() {
 namespace {
 // The screen is blank light grey on black from the start, as after power-on.
 const bool powered_on = (video_reset(), true);
+const StateReset video_state{video_reset};
 }  // namespace

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/program_state.h"
+
 WindowRecord window_table[MAX_WINDOWS + 1];
 ButtonRecord button_table[MAX_BUTTONS + 1];
 EditFieldRecord edit_field_table[MAX_EDIT_FIELDS + 1];
@@ -25,6 +27,10 @@ void tables_dimension() {
     }
     current_window = window_count = button_count = edit_field_count = 0;
 }
+
+namespace {
+const StateReset tables_state{tables_dimension};
+}  // namespace
 
 void window_init() {
     current_window = -1;

@@ -17,12 +17,9 @@
 #include <vector>
 
 #include "app/app.h"
-#include "events/event_loop.h"
-#include "mouse/mouse.h"
 #include "platform/dos.h"
 #include "platform/scripted.h"
 #include "platform/video.h"
-#include "window/tables.h"
 
 inline const std::string TEST_DATA = LUMVEX_TEST_DATA_DIR;
 inline const std::string FAKE_REGEDIT = TEST_DATA + "/../e2e/fake_regedit.py";
@@ -63,21 +60,13 @@ protected:
         std::filesystem::remove_all(directory);
     }
 
-    // A fresh machine and program state, as at the start of a run.
+    // A fresh machine and program state, as at the start of a run with an
+    // empty command tail in this directory, without the profile read.
     void restart(bool mouse_present = true) {
         machine.reset();
         machine = std::make_unique<ScriptedBackend>(mouse_present);
-        mouse_module_reset();
-        event_module_reset();
-        tables_dimension();
-        brightness_slot = ValueSlot{};
-        gamma_slot = ValueSlot{};
-        command_tail.clear();
         start_directory = directory;
-        dos_keep_child_output(true);
-        mouse_reset();
-        window_init();
-        mouse_show();
+        app_start_toolkit();
     }
 
     // Each call of the stand-in registry editor: its arguments.

@@ -10,6 +10,7 @@
 #include "app_fixture.h"
 #include "controls/button.h"
 #include "controls/edit_field.h"
+#include "events/event_loop.h"
 #include "platform/terminal_glyphs.h"
 #include "window/window.h"
 
@@ -471,9 +472,7 @@ TEST(CommandTail, BlanksSkippedLettersUpperCased) {
 }
 
 TEST_F(DialogTest, StartExportsReadsAndKeepsChildOutputOffTheDialog) {
-    restart();
-    dos_keep_child_output(false);
-    tables_dimension();
+    restart();  // app_start puts back what restart has set up, the kept child output too
     setenv("FAKE_REGEDIT_EXPORT", (TEST_DATA + "/data/wine-export-cvar.reg").c_str(), 1);
     setenv("FAKE_REGEDIT_SAY", "hello from regedit", 1);
     char program[] = "lumvex", argument[] = "x";

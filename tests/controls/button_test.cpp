@@ -456,13 +456,11 @@ TEST_F(ControlsTest, LabelPastTheEdgeShowsItsVisiblePart) {
 class ControlsWithMouse : public ::testing::Test {
 protected:
     void SetUp() override {
-        mouse_module_reset();
-        tables_dimension();
         window_init();
         mouse_reset();
         mouse_show();
     }
-    ScriptedBackend machine{true};
+    ScriptedBackend machine{true};  // the program's state as at start
 };
 
 TEST_F(ControlsWithMouse, PointerIsShownAgainAfterEveryOperation) {

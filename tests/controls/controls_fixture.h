@@ -75,10 +75,6 @@ inline bool has_marker(int row, int col) {
 
 class ControlsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        mouse_module_reset();
-        tables_dimension();
-        window_init();
-    }
-    ScriptedBackend machine{false};
+    void SetUp() override { window_init(); }
+    ScriptedBackend machine{false};  // the program's state as at start
 };

@@ -46,12 +46,10 @@ constexpr int GAMMA_ROW = 12;                       // edit field 3, table posit
 struct Scene {
     ScriptedBackend backend;
 
+    // The backend puts the program's state back as at start.
     explicit Scene(bool mouse_present = true) : backend(mouse_present) {
-        tables_dimension();
-        mouse_module_reset();
         mouse_reset();
         window_init();
-        event_module_reset();
         int16_t row1 = 2, col1 = 2, row2 = 24, col2 = 79;
         window_open(1, row1, col1, row2, col2, 0, 7, 0, 7, 15, 0, 0, 0, -1, 1, "");
     }

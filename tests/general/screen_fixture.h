@@ -55,9 +55,8 @@ inline void fill_dots() {
 
 class ScreenTest : public ::testing::Test {
 protected:
-    ScriptedBackend machine{true};
+    ScriptedBackend machine{true};  // the program's state as at start
     void SetUp() override {
-        mouse_module_reset();
         mouse_reset();
         mouse_show();
         fill_pattern();

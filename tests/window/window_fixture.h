@@ -27,7 +27,6 @@ class WindowTest : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        tables_dimension();
         window_init();
     }
     // The main dialog's window: the whole screen, black on light grey, single frame, modal.
