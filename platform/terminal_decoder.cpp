@@ -123,6 +123,9 @@ constexpr uint8_t TILDE_KEYS[22] = {
     SCAN_F1 + 5, SCAN_F1 + 6, SCAN_F1 + 7, SCAN_F1 + 8, SCAN_F1 + 9,  // 17..21: F6..F10
 };
 
+// End with Ctrl held is its own key; every other key is the same with or without Ctrl.
+uint8_t with_ctrl(uint8_t scan, bool ctrl) { return scan == SCAN_END && ctrl ? SCAN_CTRL_END : scan; }
+
 // The keys of CSI x and SS3 x with a letter x.
 uint8_t letter_key(char final) {
     switch (final) {
@@ -173,13 +176,10 @@ Decoded csi_keys(const Sequence& s) {
     if (s.marker != 0) return ignored(s.length);  // replies and reports we never asked for
     if (s.final == '~' || s.final == '^') {
         int32_t n = s.parameter(0, 0);
-        uint8_t scan = n < 22 ? TILDE_KEYS[n] : 0;
-        bool ctrl = s.final == '^' || s.ctrl();
-        if (scan == SCAN_END && ctrl) scan = SCAN_CTRL_END;
+        uint8_t scan = with_ctrl(n < 22 ? TILDE_KEYS[n] : 0, s.final == '^' || s.ctrl());
         return scan ? extended(s.length, scan) : ignored(s.length);
     }
-    uint8_t scan = letter_key(s.final);
-    if (scan == SCAN_END && s.ctrl()) scan = SCAN_CTRL_END;
+    uint8_t scan = with_ctrl(letter_key(s.final), s.ctrl());
     return scan ? extended(s.length, scan) : ignored(s.length);
 }
 
@@ -218,8 +218,7 @@ Decoded escape_sequence(std::string_view bytes, DecoderState& state, bool expire
     if (s.malformed) return ignored(s.length);
     if (introducer == 'O') {
         if (s.final == 'M') return key(s.length, 13);  // keypad Enter in application mode
-        uint8_t scan = s.final == 'Z' ? 0 : letter_key(s.final);
-        if (scan == SCAN_END && s.ctrl()) scan = SCAN_CTRL_END;
+        uint8_t scan = with_ctrl(s.final == 'Z' ? 0 : letter_key(s.final), s.ctrl());
         return scan ? extended(s.length, scan) : ignored(s.length);
     }
     if (s.marker == '<' && (s.final == 'M' || s.final == 'm')) {  // SGR mouse: ESC [ < b ; x ; y M/m

@@ -14,10 +14,7 @@ std::string string_capability(const char* name) {
 }
 
 // The ECMA-48 SGR that colour `n` (0..15) takes as a foreground or background.
-std::string ecma_color(int n, bool back) {
-    int base = n < 8 ? (back ? 40 : 30) : (back ? 100 : 90);
-    return "\x1b[" + std::to_string(base + n % 8) + "m";
-}
+std::string ecma_color(int n, bool back) { return "\x1b[" + std::to_string(sgr_color_parameter(n, back)) + "m"; }
 
 // Whether setaf and setab give the plain ECMA-48 forms for every colour drawn
 // and the renditions are the ECMA-48 ones, so that one SGR can carry them all.

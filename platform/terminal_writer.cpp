@@ -73,12 +73,6 @@ void add_parameter(std::string& parameters, int code) {
     parameters += std::to_string(code);
 }
 
-// SGR 30..37 / 90..97 for a foreground, 40..47 / 100..107 for a background, 39 / 49 the default.
-int color_parameter(int16_t color, bool back) {
-    if (color < 0) return back ? 49 : 39;
-    return (color < 8 ? (back ? 40 : 30) : (back ? 100 : 90)) + color % 8;
-}
-
 // One SGR from `from` (nullptr: unknown) to `to`: the shorter of a reset
 // followed by all of `to`, and the changes alone (22 ends bold and dim, 24
 // underline, 27 reverse). Empty when nothing changes.
@@ -88,8 +82,8 @@ std::string ecma_rendition(const Pen* from, const Pen& to) {
     if (to.dim) add_parameter(reset, 2);
     if (to.underline) add_parameter(reset, 4);
     if (to.reverse) add_parameter(reset, 7);
-    if (to.fore >= 0) add_parameter(reset, color_parameter(to.fore, false));
-    if (to.back >= 0) add_parameter(reset, color_parameter(to.back, true));
+    if (to.fore >= 0) add_parameter(reset, sgr_color_parameter(to.fore, false));
+    if (to.back >= 0) add_parameter(reset, sgr_color_parameter(to.back, true));
     if (from == nullptr) return "\x1b[" + reset + "m";
     std::string changes;
     bool faint_off = (from->bold && !to.bold) || (from->dim && !to.dim);
@@ -98,8 +92,8 @@ std::string ecma_rendition(const Pen* from, const Pen& to) {
     if (to.dim && (faint_off || !from->dim)) add_parameter(changes, 2);
     if (to.underline != from->underline) add_parameter(changes, to.underline ? 4 : 24);
     if (to.reverse != from->reverse) add_parameter(changes, to.reverse ? 7 : 27);
-    if (to.fore != from->fore) add_parameter(changes, color_parameter(to.fore, false));
-    if (to.back != from->back) add_parameter(changes, color_parameter(to.back, true));
+    if (to.fore != from->fore) add_parameter(changes, sgr_color_parameter(to.fore, false));
+    if (to.back != from->back) add_parameter(changes, sgr_color_parameter(to.back, true));
     if (changes.empty()) return "";
     return "\x1b[" + (changes.size() <= reset.size() ? changes : reset) + "m";
 }
@@ -444,6 +438,11 @@ void writer_notice(TerminalWriter& w, std::string& out) {
     }
     w.state.row = -1;
     w.state.col = -1;
+}
+
+int sgr_color_parameter(int color, bool back) {
+    if (color < 0) return back ? 49 : 39;
+    return (color < 8 ? (back ? 40 : 30) : (back ? 100 : 90)) + color % 8;
 }
 
 void writer_bell(const TerminalWriter& w, std::string& out) { out += w.profile.bel; }

@@ -88,3 +88,7 @@ void writer_notice(TerminalWriter& writer, std::string& out);
 
 // The terminal's bell.
 void writer_bell(const TerminalWriter& writer, std::string& out);
+
+// The ECMA-48 SGR parameter of colour 0..15: 30..37 / 90..97 for a foreground,
+// 40..47 / 100..107 for a background; 39 / 49, the default, for a negative one.
+int sgr_color_parameter(int color, bool back);
