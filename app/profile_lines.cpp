@@ -8,8 +8,8 @@
 // feed, whatever was dropped of an overlong line before it.
 #include "app/profile_lines.h"
 
+#include "codepage/cp437.h"
 #include "platform/dos.h"
-#include "platform/terminal_glyphs.h"
 
 namespace {
 
@@ -21,11 +21,9 @@ bool starts_with_mark(const std::string& raw) { return raw.rfind(UTF16LE_MARK, 0
 
 uint8_t cp437_byte_of(uint32_t code_point) {
     if (code_point < 0x80) return static_cast<uint8_t>(code_point);
-    // The screen's own table, read backwards: glyphs of the control codes too.
-    for (int byte = 1; byte <= 0xFF; ++byte) {
-        if (cp437_to_unicode(static_cast<uint8_t>(byte)) == code_point) return static_cast<uint8_t>(byte);
-    }
-    return '?';
+    // The screen's pictures read backwards: the control codes' symbols too.
+    const int byte = cp437_from_glyph(code_point);
+    return byte < 0 ? '?' : static_cast<uint8_t>(byte);
 }
 
 std::string cp437_from_utf16le(std::string_view bytes) {

@@ -42,7 +42,7 @@ Decoded control_byte(uint8_t byte) {
 }
 
 Decoded typed_character(size_t length, char32_t code_point) {
-    int character = cp437_from_unicode(code_point);
+    int character = cp437_from_typed(code_point);
     return character < 0 ? ignored(length) : key(length, static_cast<uint8_t>(character));
 }
 

@@ -1,13 +1,10 @@
 // Code page 437 and PC colours as a terminal shows them.
-// Every byte has a Unicode character (0 shows as a blank), a letter of the
+// Every byte has its screen picture (codepage/cp437.h), a letter of the
 // terminal's line-drawing set where one fits, and a 7-bit ASCII stand-in.
 // Typed characters map back only to cells that are not control codes.
 #pragma once
 
 #include <cstdint>
-
-// The Unicode character that shows code page 437 byte `c`.
-char32_t cp437_to_unicode(uint8_t c);
 
 // The alternate-character-set letter for `c` (the index into ncurses' acs_map,
 // 'l' for a top-left corner, 'q' for a horizontal line ...), or 0 when none fits.
@@ -18,7 +15,7 @@ char cp437_ascii(uint8_t c);
 
 // The code page 437 byte of a typed character: 32..126 or 128..255, or -1 when
 // code page 437 lacks it or it would read as a control key (a typed "←" is not Esc).
-int cp437_from_unicode(char32_t code_point);
+int cp437_from_typed(char32_t code_point);
 
 // A PC attribute drawn in the terminal's colours: curses colour numbers (red and
 // blue swap places against the PC's order) and the bold that stands in for a

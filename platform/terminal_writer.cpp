@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "codepage/cp437.h"
 #include "platform/terminal_glyphs.h"
 #include "platform/terminal_terminfo.h"
 
@@ -35,7 +36,7 @@ char acs_letter(const std::string& acsc, char letter) {
 }
 
 Glyph cell_glyph(const TerminalProfile& p, uint8_t c) {
-    if (p.utf8) return utf8_glyph(cp437_to_unicode(c));
+    if (p.utf8) return utf8_glyph(cp437_glyph(c));
     Glyph g;
     g.length = 1;
     char letter = cp437_acs(c);

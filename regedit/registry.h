@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "codepage/cp437.h"  // the files' and arguments' character set
+
 namespace regedit {
 
 enum : uint32_t {
@@ -53,10 +55,6 @@ int compare_paths(const KeyPath& a, const KeyPath& b);
 // True when `prefix` names `path` itself or one of its ancestors.
 bool path_starts_with(const KeyPath& path, const KeyPath& prefix);
 
-// Code page 437, the program's character set: every byte has one code unit.
-char16_t cp437_to_unicode(uint8_t byte);
-// The byte for a code unit, or -1 where code page 437 has no such character.
-int cp437_from_unicode(char16_t c);
 
 std::u16string utf16_from_data(std::string_view data);  // little endian, odd byte dropped
 std::string data_from_utf16(std::u16string_view text);  // little endian

@@ -9,8 +9,10 @@ prints, for every top-level source folder, the folders it includes from
 
 - a cycle among the program's folders (every folder with sources except
   regedit/, tests/ and bench/): calls go down, never up;
-- platform/ including any other folder: it is the bottom;
-- regedit/ including any other folder: it is a program of its own;
+- platform/ including any other folder but codepage/: it is the bottom of
+  the program;
+- regedit/ including any other folder but codepage/: it is a program of its own;
+- codepage/ including any other folder: it lies below both programs;
 - an include of a folder's internal/ header by its path: those headers are
   included by name alone, from their own library (and its tests).
 """
@@ -22,6 +24,8 @@ import sys
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 SOURCE_SUFFIXES = (".cpp", ".h")
 OUTSIDE_THE_PROGRAM = {"regedit", "tests", "bench"}
+# Below both programs: anyone may include them, they include nothing.
+SHARED_BOTTOM = {"codepage"}
 SKIPPED = {"build", "doc", "cmake"}
 
 
@@ -103,7 +107,11 @@ def layering_faults(graph):
         faults.append("cycle among the program's folders: " + " -> ".join(cycle))
     for bottom in ("platform", "regedit"):
         for target in sorted(graph.get(bottom, {})):
-            faults.append(f"{bottom}/ includes from {target}/")
+            if target not in SHARED_BOTTOM:
+                faults.append(f"{bottom}/ includes from {target}/")
+    for shared in sorted(SHARED_BOTTOM):
+        for target in sorted(graph.get(shared, {})):
+            faults.append(f"{shared}/ includes from {target}/")
     return faults
 
 

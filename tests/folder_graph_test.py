@@ -14,14 +14,15 @@ TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 
 # A tree that keeps the rules: app over controls over window over platform.
 GOOD = {
+    "codepage/cp437.h": "",
     "platform/video.h": "",
-    "platform/video.cpp": '#include "platform/video.h"\n',
+    "platform/video.cpp": '#include "platform/video.h"\n#include "codepage/cp437.h"\n',
     "window/window.cpp": '#include "window/window.h"\n#include "platform/video.h"\n',
     "window/window.h": "",
     "controls/button.cpp": '#include "window/window.h"\n#include "step.h"\n',
     "controls/internal/step.h": "",
     "app/app.cpp": '#include "controls/button.h"\n#include <vector>\n',
-    "regedit/main.cpp": '#include "regedit/hive.h"\n',
+    "regedit/main.cpp": '#include "regedit/hive.h"\n#include "codepage/cp437.h"\n',
     "tests/window/window_test.cpp": '#include "app/app.h"\n#include "window/window.h"\n',
 }
 
@@ -63,6 +64,8 @@ class FolderGraph(unittest.TestCase):
              "platform/ includes from window/"),
             ("regedit includes the program", {"regedit/main.cpp": '#include "platform/video.h"\n'},
              "regedit/ includes from platform/"),
+            ("the code page includes the program", {"codepage/cp437.h": '#include "platform/video.h"\n'},
+             "codepage/ includes from platform/"),
             ("an internal header by its path", {"app/app.cpp": '#include "controls/internal/step.h"\n'},
              "app/app.cpp: includes controls/internal/step.h"),
         ]

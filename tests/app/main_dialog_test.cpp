@@ -8,10 +8,10 @@
 #include "app/message_box.h"
 #include "app/profile.h"
 #include "app_fixture.h"
+#include "codepage/cp437.h"
 #include "controls/button.h"
 #include "controls/edit_field.h"
 #include "events/event_loop.h"
-#include "platform/terminal_glyphs.h"
 #include "window/window.h"
 
 namespace {
@@ -229,7 +229,7 @@ std::string screen_dump() {
         std::string attributes;
         for (int col = 1; col <= SCREEN_COLS; ++col) {
             const VideoCell cell = video_memory[row - 1][col - 1];
-            const char32_t c = cp437_to_unicode(cell.character);
+            const char32_t c = cp437_glyph(cell.character);
             if (c < 0x80) {
                 dump += static_cast<char>(c);
             } else if (c < 0x800) {

@@ -1,5 +1,7 @@
 #include "platform/terminal_glyphs.h"
 
+#include "codepage/cp437.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -35,7 +37,7 @@ TEST(TerminalGlyphs, CodePage437Cells) {
     };
     for (const Glyph& g : glyphs) {
         auto c = static_cast<uint8_t>(g.cp437);
-        EXPECT_EQ(cp437_to_unicode(c), g.unicode) << "cell " << g.cp437;
+        EXPECT_EQ(cp437_glyph(c), g.unicode) << "cell " << g.cp437;
         EXPECT_EQ(cp437_acs(c), g.acs) << "cell " << g.cp437;
         EXPECT_EQ(cp437_ascii(c), g.ascii) << "cell " << g.cp437;
     }
@@ -46,7 +48,7 @@ TEST(TerminalGlyphs, EveryCellHasItsOwnPrintableForms) {
     std::set<char32_t> seen;
     for (int c = 0; c < 256; ++c) {
         auto byte = static_cast<uint8_t>(c);
-        char32_t u = cp437_to_unicode(byte);
+        char32_t u = cp437_glyph(byte);
         EXPECT_TRUE(u >= 0x20 && u != 0x7F && (u < 0x80 || u >= 0xA0)) << "cell " << c;
         if (c != 0) {
             EXPECT_TRUE(seen.insert(u).second) << "cell " << c << " repeats another";
@@ -61,13 +63,13 @@ TEST(TerminalGlyphs, EveryCellHasItsOwnPrintableForms) {
 TEST(TerminalGlyphs, TypedCharactersMapBackOnlyToPrintableCells) {
     for (int c = 32; c < 256; ++c) {
         if (c == 127) continue;
-        EXPECT_EQ(cp437_from_unicode(cp437_to_unicode(static_cast<uint8_t>(c))), c) << "cell " << c;
+        EXPECT_EQ(cp437_from_typed(cp437_glyph(static_cast<uint8_t>(c))), c) << "cell " << c;
     }
     for (int control = 1; control < 32; ++control)
-        EXPECT_EQ(cp437_from_unicode(cp437_to_unicode(static_cast<uint8_t>(control))), -1)
+        EXPECT_EQ(cp437_from_typed(cp437_glyph(static_cast<uint8_t>(control))), -1)
             << "cell " << control;
     for (char32_t absent : {U'\t', U'\x7F', U'\u2302', U'\u20AC', U'\u00C0', U'\U0001F600'})
-        EXPECT_EQ(cp437_from_unicode(absent), -1) << static_cast<uint32_t>(absent);
+        EXPECT_EQ(cp437_from_typed(absent), -1) << static_cast<uint32_t>(absent);
 }
 
 struct ColorCase {
