@@ -1,12 +1,12 @@
 // The failure box: the lines of the text, the editor's output made fit for a
 // message box, and the box kept for later while no dialog is open.
-#include "app/failure_box.h"
+#include "failure_box.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "app/message_box.h"
-#include "app/profile_lines.h"
+#include "profile_lines.h"
 #include "platform/program_state.h"
 
 namespace {

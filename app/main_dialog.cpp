@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/failure_box.h"
+#include "failure_box.h"
 #include "app/message_box.h"
 #include "app/profile.h"
 #include "controls/button.h"

@@ -6,7 +6,7 @@
 // not was split at a 0A inside some other character and is joined back on.
 // The 00 alone decides, so a line always starts afresh after a real line
 // feed, whatever was dropped of an overlong line before it.
-#include "app/profile_lines.h"
+#include "profile_lines.h"
 
 #include "codepage/cp437.h"
 #include "platform/dos.h"

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include "app/app.h"
-#include "app/failure_box.h"
+#include "failure_box.h"
 #include "app/profile.h"
-#include "app/profile_lines.h"
+#include "profile_lines.h"
 #include "platform/dos.h"
 
 namespace {

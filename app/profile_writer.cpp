@@ -3,7 +3,7 @@
 // that cannot be written or an import that fails is shown in the failure box
 // and the dialog goes on.
 #include "app/app.h"
-#include "app/failure_box.h"
+#include "failure_box.h"
 #include "app/main_dialog.h"
 #include "app/profile.h"
 #include "controls/edit_field.h"

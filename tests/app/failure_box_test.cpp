@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "app/failure_box.h"
+#include "failure_box.h"
 
 namespace {
 

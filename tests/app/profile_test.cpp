@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/profile.h"
-#include "app/profile_lines.h"
+#include "profile_lines.h"
 #include "app_fixture.h"
 
 namespace {

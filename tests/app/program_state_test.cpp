@@ -1,7 +1,7 @@
 // One reset for the whole program: what a run changed in any module is back
 // to its start value after program_state_reset, which app_start and every new
 // scripted machine run.
-#include "app/failure_box.h"
+#include "failure_box.h"
 #include "app_fixture.h"
 #include "controls/button.h"
 #include "events/event_loop.h"
