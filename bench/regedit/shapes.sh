@@ -4,9 +4,9 @@
 # one key with many values at the deepest level allowed, and many sibling
 # keys written in sorted and in reverse order (exported, and imported), and
 # a key written in many sections with an import that deletes many values.
-# Each row is one run: wall time, peak memory (GNU time's maximum resident
-# set size, 0 without it) and the exit status (a refused depth exits 1).
-# A run is stopped after 120 s.
+# Each row: the median wall time of RUNS runs (3 unless set), the peak memory
+# (GNU time's maximum resident set size, 0 without it) and the exit status
+# (a refused depth exits 1) of the last. A run is stopped after 120 s.
 #   bench/regedit/shapes.sh PATH/TO/regedit
 set -uo pipefail
 
@@ -75,15 +75,12 @@ write('sorted.import', siblings_import(100000, False))
 write('reverse.import', siblings_import(100000, True))
 PY
 
-# run NAME HIVE ARGS...: one run of regedit on a fresh copy of HIVE.
-run() {
-    local name=$1 hive=$2 status
-    shift 2
+# once HIVE ARGS...: one run of regedit on a fresh copy of HIVE; sets ns and status.
+once() {
+    local hive=$1
+    shift
     cp "$work/$hive" "$work/user.reg"
     rm -f "$work/user.reg.lock"
-    local input_bytes=$(stat -c %s "$work/$hive")
-    if [[ -n ${INPUT:-} ]]; then input_bytes=$((input_bytes + $(stat -c %s "$work/$INPUT"))); fi
-    local input_kb=$((input_bytes / 1024))
     local start=$(date +%s%N)
     if [[ -x /usr/bin/time ]]; then
         (cd "$work" && LUMVEX_REGISTRY="$work/user.reg" HOME="$work" \
@@ -95,11 +92,26 @@ run() {
         status=$?
         echo 0 > "$work/peak"
     fi
-    local end=$(date +%s%N)
+    ns=$(($(date +%s%N) - start))
+}
+
+# run NAME HIVE ARGS...: the median time of $runs runs, the peak and message of the last.
+runs=${RUNS:-3}
+run() {
+    local name=$1 hive=$2
+    shift 2
+    local input_bytes=$(stat -c %s "$work/$hive")
+    if [[ -n ${INPUT:-} ]]; then input_bytes=$((input_bytes + $(stat -c %s "$work/$INPUT"))); fi
+    local times=() i
+    for ((i = 0; i < runs; i++)); do
+        once "$hive" "$@"
+        times+=("$ns")
+    done
+    local median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p")
     local peak=$(grep -E '^[0-9]+$' "$work/peak" | tail -n 1)
     local said=$(grep -v -E '^[0-9]+$|^Command' "$work/err" | head -c 70 | head -n 1)
-    printf '%-46s %9s %10s %9s %6s  %s\n' "$name" "$input_kb" \
-        "$(awk -v t=$((end - start)) 'BEGIN { printf "%.1f", t / 1e6 }')" "${peak:-0}" "$status" "$said"
+    printf '%-46s %9s %10s %9s %6s  %s\n' "$name" "$((input_bytes / 1024))" \
+        "$(awk -v t="$median" 'BEGIN { printf "%.1f", t / 1e6 }')" "${peak:-0}" "$status" "$said"
 }
 
 key='HKEY_CURRENT_USER\Deep'
