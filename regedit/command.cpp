@@ -49,9 +49,11 @@ bool same_file(const std::string& a, const std::string& b) {
 // True when a Wine server keeps the registry file in memory and a wine
 // program can reach it: then the server must make the change and give the
 // values (what is written into the file would be lost when it ends). With no
-// wine program an import is refused as the file's lock is taken.
-bool wine_takes_over(const std::string& path, const std::string& target, WineRun& wine) {
-    RegistryServer found = registry_server(path, target);
+// wine program an import is refused as the file's lock is taken. `found`
+// tells what server was found, whether it takes over or not.
+bool wine_takes_over(const std::string& path, const std::string& target, WineRun& wine,
+                     RegistryServer& found) {
+    found = registry_server(path, target);
     return found.server.running && found.user_reg && wine_run_for(found.server, found.prefix, wine);
 }
 
@@ -102,7 +104,8 @@ int export_key(const std::string& file, const std::string& key_text) {
     bool found = false;
     std::string source = place.path;
     WineRun wine;
-    if (wine_takes_over(place.path, target, wine)) {
+    RegistryServer server;
+    if (wine_takes_over(place.path, target, wine, server)) {
         // The server holds the live values; the file has them only once it ends.
         if (!wine_export(wine, path, tree, found, error)) {
             say(error + "; nothing was exported");
@@ -110,7 +113,7 @@ int export_key(const std::string& file, const std::string& key_text) {
         }
         source += " (read through the Wine server running for " + wine.prefix + ")";
     } else {
-        if (wine_server_running(folder_of(place.path))) {
+        if (server.server.running && server.prefix == folder_of(place.path)) {
             say("warning: a Wine server is running for " + folder_of(place.path) +
                 "; the exported values may be older than Wine's");
         }
@@ -168,7 +171,8 @@ int import_files(const std::vector<std::string>& files) {
     }
     std::string target;
     WineRun wine;
-    if (registry_file_target(place.path, target, error) && wine_takes_over(place.path, target, wine)) {
+    RegistryServer server;
+    if (registry_file_target(place.path, target, error) && wine_takes_over(place.path, target, wine, server)) {
         if (!wine_import(wine, all, error)) {
             say(error + "; the import through Wine did not complete");
             return 1;
