@@ -1,17 +1,23 @@
-# lumvex_library(NAME DEPENDENCY...): a static library of every .cpp in the
-# current folder (main.cpp and *_fuzz.cpp excepted). Its public headers are
+# lumvex_library(NAME DEPENDENCY... [SOURCES file...]): a static library of
+# the sources named, else of every .cpp in the current folder (main.cpp and
+# *_fuzz.cpp excepted). Its public headers are
 # included from the top ("window/window.h"); headers in the folder's
 # internal/ are the library's own, included by name alone and reachable only
 # from it (and from its tests).
 function(lumvex_library name)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/(main|[a-z_]*_fuzz)\\.cpp$")
+  cmake_parse_arguments(L "" "" "SOURCES" ${ARGN})
+  if(L_SOURCES)
+    set(sources ${L_SOURCES})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    list(FILTER sources EXCLUDE REGEX "/(main|[a-z_]*_fuzz)\\.cpp$")
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/internal)
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/internal)
   endif()
-  target_link_libraries(${name} PUBLIC ${ARGN})
+  target_link_libraries(${name} PUBLIC ${L_UNPARSED_ARGUMENTS})
   lumvex_harden(${name})
 endfunction()
 
