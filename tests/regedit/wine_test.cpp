@@ -278,12 +278,8 @@ TEST_F(WineRegedit, WhileTheServerRunsWineMakesTheChange) {
                   "[-HKCU\\Software\\Lumvex Test\\Gone]\r\n[HKCU\\Software\\Lumvex Test]\r\n\"blob\"=-\r\n"
                   "\"ctl\"=\"line\\nbreak\\r\ttab\"\r\n";
         scratch_.put("ours.reg", import);
-        auto start = std::chrono::steady_clock::now();
         Outcome imported = ours({"ours.reg"});
-        auto took = std::chrono::steady_clock::now() - start;
         ASSERT_EQ(imported.status, 0) << imported.err;
-        std::printf("import through the running Wine server: %lld ms\n",
-                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 
         // The server has the values now: Wine and our export read them from it.
         std::string out;
