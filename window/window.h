@@ -21,7 +21,7 @@ void window_open(int16_t handle, int16_t& row1, int16_t& col1, int16_t& row2, in
 // is put back.
 void window_close(int16_t handle);
 // Adds a hook that window_close runs for every window it closes, in the order
-// they were added; at most MAX_CLOSE_HOOKS, one more is ignored. Meant for
+// they were added; at most MAX_CLOSE_HOOKS, later ones are ignored. Meant for
 // static initialisation: whoever puts things into windows takes them out.
 using WindowCloseHook = void (*)();
 constexpr int MAX_CLOSE_HOOKS = 4;
