@@ -7,13 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
-#include <vector>
 
 #include "regedit/hive.h"
 #include "regedit/merge.h"
@@ -85,49 +82,11 @@ bool is_wine_server_program(const std::string& program) {
 // Processes of other users are seen only where /proc lets us read them.
 bool is_server_in(const std::string& pid, const std::string& server_name) {
     const std::string base = "/proc/" + pid;
-    return base_name(read_link(base + "/cwd")) == server_name && is_wine_server_program(read_link(base + "/exe"));
-}
-
-// The processes that hold or wait for a POSIX lock, as /proc/locks lists them
-// ("1: POSIX  ADVISORY  WRITE 1234 fe:00:5678 0 EOF", "1: -> POSIX ..."); false
-// when it cannot be read.
-bool posix_lock_holders(std::vector<std::string>& pids) {
-    std::string text, ignored;
-    bool missing = false;
-    if (!read_whole_file("/proc/locks", text, missing, ignored)) return false;
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const size_t end = std::min(rest.find('\n'), rest.size());
-        std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-        std::vector<std::string_view> words;
-        while (!line.empty()) {
-            const size_t start = line.find_first_not_of(' ');
-            if (start == std::string_view::npos) break;
-            line.remove_prefix(start);
-            const size_t stop = std::min(line.find(' '), line.size());
-            words.push_back(line.substr(0, stop));
-            line.remove_prefix(stop);
-        }
-        const size_t kind = words.size() > 1 && words[1] == "->" ? 2 : 1;
-        if (words.size() > kind + 3 && words[kind] == "POSIX") pids.emplace_back(words[kind + 3]);
-    }
-    return true;
+    return base_name(read_link(base + "/cwd")) == server_name &&
+           is_wine_server_program(read_link(base + "/exe"));
 }
 
 pid_t server_process(const std::string& server_name) {
-    // A running server holds the lock in its server folder, so where the
-    // kernel lists the locks only their holders need a look.
-    std::vector<std::string> holders;
-    if (posix_lock_holders(holders)) {
-        for (const std::string& pid : holders) {
-            if (std::strspn(pid.c_str(), "0123456789") == pid.size() && !pid.empty() &&
-                is_server_in(pid, server_name)) {
-                return static_cast<pid_t>(std::atol(pid.c_str()));
-            }
-        }
-        return 0;
-    }
     DIR* proc = opendir("/proc");
     if (proc == nullptr) return 0;
     pid_t found = 0;
