@@ -3,7 +3,8 @@
 # many levels deep (imported, and exported from a user.reg that holds it),
 # one key with many values at the deepest level allowed, and many sibling
 # keys written in sorted and in reverse order (exported, and imported), and
-# a key written in many sections with an import that deletes many values.
+# a key written in many sections with an import that deletes many values,
+# and an import that deletes the parent of many keys again and again.
 # Each row: the median wall time of RUNS runs (3 unless set), the peak memory
 # (GNU time's maximum resident set size, 0 without it) and the exit status
 # (a refused depth exits 1) of the last. A run is stopped after 120 s.
@@ -62,7 +63,14 @@ def deletions(count):
     return ('REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Many]\r\n' + ''.join('"y%d"=-\r\n' % i for i in range(count)) +
             '"x5"=-\r\n')
 
+def deleted_again(count):
+    parts = ['REGEDIT4\r\n\r\n']
+    parts += ['[HKEY_CURRENT_USER\\Tree\\Key%05d]\r\n' % i for i in range(count)]
+    parts += ['[-HKEY_CURRENT_USER\\Tree]\r\n[HKEY_CURRENT_USER\\Tree\\Again]\r\n'] * count
+    return ''.join(parts)
+
 write('empty.reg', header)
+write('again.import', deleted_again(20000))
 write('sections.hive', sections_of_one_key(20000))
 write('deletions.import', deletions(20000))
 for depth in (511, 10000, 30000):
@@ -110,12 +118,12 @@ run() {
     local median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p")
     local peak=$(grep -E '^[0-9]+$' "$work/peak" | tail -n 1)
     local said=$(grep -v -E '^[0-9]+$|^Command' "$work/err" | head -c 70 | head -n 1)
-    printf '%-46s %9s %10s %9s %6s  %s\n' "$name" "$((input_bytes / 1024))" \
+    printf '%-52s %9s %10s %9s %6s  %s\n' "$name" "$((input_bytes / 1024))" \
         "$(awk -v t="$median" 'BEGIN { printf "%.1f", t / 1e6 }')" "${peak:-0}" "$status" "$said"
 }
 
 key='HKEY_CURRENT_USER\Deep'
-printf '%-46s %9s %10s %9s %6s  %s\n' shape "input KB" "ms" "peak KB" status message
+printf '%-52s %9s %10s %9s %6s  %s\n' shape "input KB" "ms" "peak KB" status message
 INPUT=deep-511.import run "import, key 512 levels deep" empty.reg deep-511.import
 INPUT=deep-10000.import run "import, key 10,001 levels deep" empty.reg deep-10000.import
 INPUT=deep-30000.import run "import, key 30,001 levels deep" empty.reg deep-30000.import
@@ -128,4 +136,5 @@ run "export, 100,000 siblings reversed" reverse.hive /e out.reg 'HKEY_CURRENT_US
 INPUT=sorted.import run "import, 100,000 siblings sorted" empty.reg sorted.import
 INPUT=reverse.import run "import, 100,000 siblings reversed" empty.reg reverse.import
 INPUT=reverse.import run "import, same again into them" sorted.hive reverse.import
+INPUT=again.import run "import, 20,000 keys, their parent deleted 20,000 x" empty.reg again.import
 INPUT=deletions.import run "import, 20,000 deletions, key in 20,000 sections" sections.hive deletions.import
