@@ -225,17 +225,21 @@ std::map<std::u16string, KeyOutcome> import_outcome(const std::vector<ImportOp>&
     std::map<std::u16string, KeyOutcome> keys;
     auto make = [&](const KeyPath& path) -> KeyOutcome& {
         // A key made again below a deleted one brings that one back.
-        for (size_t depth = 0; depth < path.size(); ++depth) {
-            auto above = keys.find(folded_path(KeyPath(path.begin(), path.begin() + static_cast<long>(depth))));
+        std::u16string folded;
+        for (const std::u16string& part : path) {
+            auto above = keys.find(folded);
             if (above != keys.end()) above->second.exists = true;
+            folded += folded_name(part) + u'\\';
         }
-        KeyOutcome& key = keys[folded_path(path)];
+        KeyOutcome& key = keys[folded];
         key.path = path;
         key.exists = true;
         return key;
     };
+    KeyOutcome* current = nullptr;  // the key of the section the last operations were in
     for (const ImportOp& op : ops) {
         if (op.kind == OpKind::DeleteKey) {
+            current = nullptr;
             std::u16string gone = folded_path(op.path());
             for (auto it = keys.lower_bound(gone); it != keys.end() && it->first.rfind(gone, 0) == 0; ++it) {
                 it->second.exists = false;
@@ -246,9 +250,9 @@ std::map<std::u16string, KeyOutcome> import_outcome(const std::vector<ImportOp>&
             key.exists = false;
             continue;
         }
-        KeyOutcome& key = make(op.path());
-        if (op.kind == OpKind::SetValue) key.values[folded_name(op.value.name)] = op.value;
-        if (op.kind == OpKind::DeleteValue) key.values[folded_name(op.value.name)].reset();
+        if (current == nullptr || current->path != op.path()) current = &make(op.path());
+        if (op.kind == OpKind::SetValue) current->values[folded_name(op.value.name)] = op.value;
+        if (op.kind == OpKind::DeleteValue) current->values[folded_name(op.value.name)].reset();
     }
     keys.erase(std::u16string());  // HKEY_CURRENT_USER itself always exists
     return keys;
@@ -264,11 +268,11 @@ std::string first_difference(const std::map<std::u16string, KeyOutcome>& wanted,
             continue;
         }
         if (seen == nullptr) return "the key " + name + " is missing";
+        std::map<std::u16string, const RegValue*> live_values;
+        for (const RegValue& v : seen->values) live_values[folded_name(v.name)] = &v;
         for (const auto& [value_name, value] : key.values) {
-            const RegValue* found = nullptr;
-            for (const RegValue& v : seen->values) {
-                if (folded_name(v.name) == value_name) found = &v;
-            }
+            auto it = live_values.find(value_name);
+            const RegValue* found = it == live_values.end() ? nullptr : it->second;
             std::string shown = value_name.empty() ? "@" : "\"" + to_utf8(value_name) + "\"";
             if (value.has_value() && (found == nullptr || found->type != value->type || found->data != value->data)) {
                 return "the value " + shown + " of " + name + " is not as imported";
