@@ -23,6 +23,7 @@
 #include "platform/dos.h"
 #include "platform/dos_internal.h"
 #include "platform/input_queue.h"
+#include "platform/program.h"
 #include "platform/program_state.h"
 #include "platform/video.h"
 
@@ -298,16 +299,22 @@ std::vector<std::string> dos_split_command_line(std::string_view command_line) {
 }
 
 std::string child_program_path(std::string_view word, const std::string& exe_dir) {
-    if (!same_word_ignoring_case(word, "regedit")) return find_program(word);
-    const char* configured = std::getenv("LUMVEX_REGEDIT");
+    const ProgramFacts& program = platform_program();
+    if (program.editor_word.empty() || !same_word_ignoring_case(word, program.editor_word))
+        return find_program(word);
+    const std::string setting(program.editor_setting);
+    const char* configured = setting.empty() ? nullptr : std::getenv(setting.c_str());
     if (configured && *configured) return find_program(configured);
+    if (exe_dir.empty()) return "";
     // The installed folder comes first: Wine installs a `regedit` of its own in
     // /usr/bin, right beside an installed lumvex. In a build tree there is no
-    // libexec folder and the editor sits beside the program.
-    for (const char* place : {"/../libexec/lumvex/regedit", "/regedit"}) {
-        std::string path = exe_dir + place;
-        if (!exe_dir.empty() && is_executable_file(path)) return path;
-    }
+    // such folder and the editor sits beside the program.
+    const std::string file(program.editor_word);
+    std::vector<std::string> places;
+    if (!program.editor_folder.empty()) places.push_back(exe_dir + "/" + std::string(program.editor_folder) + "/" + file);
+    places.push_back(exe_dir + "/" + file);
+    for (const std::string& path : places)
+        if (is_executable_file(path)) return path;
     return "";
 }
 

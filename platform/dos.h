@@ -74,9 +74,10 @@ constexpr size_t CHILD_END_OUTPUT_LIMIT = 4096;
 // Whether the child ended well: it ran and exited with status 0.
 bool child_succeeded(const ChildEnd& end);
 
-// Runs a child command and waits until the child itself has exited. The first
-// word `regedit` is the registry editor named by LUMVEX_REGEDIT, else our own
-// regedit beside the executable or in its libexec/lumvex folder. Output is
+// Runs a child command and waits until the child itself has exited. A first
+// word that is the program's editor word (platform/program.h) runs the editor
+// its setting names, else the program's own one in its installed folder or
+// beside the executable. Output is
 // teletyped into video memory, or kept (its last 16 KB) once
 // dos_keep_child_output(true) was called. A program that cannot be found is
 // reported the way COMMAND.COM does, as its output, and the call returns with

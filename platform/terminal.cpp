@@ -26,6 +26,7 @@
 
 #include "platform/backend.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 #include "platform/terminal_decoder.h"
 #include "platform/terminal_glyphs.h"
 #include "platform/terminal_terminfo.h"
@@ -61,7 +62,9 @@ int64_t now_ms() {
 }
 
 [[noreturn]] void start_failure(const std::string& message) {
-    std::fprintf(stderr, "lumvex: %s\n", message.c_str());
+    const std::string_view name = platform_program().name;
+    if (!name.empty()) std::fprintf(stderr, "%.*s: ", static_cast<int>(name.size()), name.data());
+    std::fprintf(stderr, "%s\n", message.c_str());
     std::exit(1);
 }
 
@@ -213,7 +216,7 @@ void TerminalBackend::present() {
     }
     if (!entered_) return;
     if (too_small()) {
-        if (!notice_shown_) writer_notice(writer_, out_);
+        if (!notice_shown_) writer_notice(writer_, program_too_small_notice(writer_.cols, writer_.rows), out_);
         notice_shown_ = true;
         shown_valid_ = false;
         flush();
@@ -343,7 +346,8 @@ void install_signal_handlers() {
 
 }  // namespace
 
-void platform_start_terminal(int argc, char** argv) {
+void platform_start_terminal(int argc, char** argv, const ProgramFacts& program) {
+    platform_set_program(program);
     dos_set_arguments(argc, argv);
     // Only the character set matters here (nl_langinfo, the glyphs); the other
     // categories would cost a locale file each at every start.

@@ -2,9 +2,12 @@
 // and mouse reports decoded from the terminal's bytes.
 #pragma once
 
-// Sets the arguments, opens the terminal and installs the terminal back end.
+#include "platform/program.h"
+
+// Registers the program's facts, sets the arguments, opens the terminal and
+// installs the terminal back end.
 // Without a terminal, or with a TERM that cannot show the screen (unset, dumb,
 // unknown, no cursor addressing), it says so on standard error and exits 1
 // before anything is written to the terminal. From here until the program
 // ends the screen is the alternate screen.
-void platform_start_terminal(int argc, char** argv);
+void platform_start_terminal(int argc, char** argv, const ProgramFacts& program);

@@ -1,6 +1,5 @@
 #include "platform/terminal_writer.h"
 
-#include <cstdio>
 #include <iterator>
 
 #include "codepage/cp437.h"
@@ -424,15 +423,12 @@ void writer_frame(TerminalWriter& w, const ScreenCells* shown, const ScreenCells
     if (!hidden) place_cursor(w, next, cursor, out);
 }
 
-void writer_notice(TerminalWriter& w, std::string& out) {
-    char size[64];
-    std::snprintf(size, sizeof size, "This one is %d x %d.", w.cols, w.rows);
-    const std::string lines[] = {"Lumvex needs a terminal of 80 x 25.", size, "Please enlarge it, or press Ctrl+C to quit."};
+void writer_notice(TerminalWriter& w, const std::vector<std::string>& lines, std::string& out) {
     const auto width = static_cast<size_t>(w.cols > 0 ? w.cols : 0);
     set_visibility(w, 0, out);
     bool home = clear_terminal(w, out);
     if (!home) set_pen(w, Pen{}, out);
-    for (int row = 0; row < 3 && row < w.rows; ++row) {
+    for (int row = 0; row < static_cast<int>(lines.size()) && row < w.rows; ++row) {
         bool below = row > 0 && lines[row - 1].size() < width && !w.profile.cr.empty() && !w.profile.cud1.empty();
         if (row > 0 || !home) out += below ? w.profile.cr + w.profile.cud1 : terminfo_format(w.profile.cup, row, 0);
         out += lines[row].substr(0, width);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/video.h"
 
@@ -83,8 +84,8 @@ void writer_frame(TerminalWriter& writer, const ScreenCells* shown, const Screen
                   const CursorState& cursor, std::string& out);
 
 // The notice for a terminal smaller than the screen, on a cleared terminal,
-// the cursor hidden.
-void writer_notice(TerminalWriter& writer, std::string& out);
+// the cursor hidden: one line per row from the top, cut at the right edge.
+void writer_notice(TerminalWriter& writer, const std::vector<std::string>& lines, std::string& out);
 
 // The terminal's bell.
 void writer_bell(const TerminalWriter& writer, std::string& out);

@@ -17,7 +17,7 @@ Backend* terminal_backend() {
     static Backend* backend = [] {
         char name[] = "lumvex_bench_inner";
         char* argv[] = {name, nullptr};
-        platform_start_terminal(1, argv);
+        platform_start_terminal(1, argv, ProgramFacts{});
         return platform_backend();
     }();
     return backend;

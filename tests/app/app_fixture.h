@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/program.h"
 #include "platform/dos.h"
 #include "platform/scripted.h"
 #include "platform/video.h"
@@ -44,6 +45,7 @@ protected:
         directory = pattern;
         previous_directory = std::filesystem::current_path();
         std::filesystem::current_path(directory);
+        platform_set_program(app_program());
         setenv("LUMVEX_REGEDIT", FAKE_REGEDIT.c_str(), 1);
         setenv("FAKE_REGEDIT_LOG", (directory + "/regedit.log").c_str(), 1);
         unsetenv("FAKE_REGEDIT_EXPORT");

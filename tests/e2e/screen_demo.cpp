@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/keyboard.h"
@@ -43,10 +44,17 @@ void draw_screen() {
 
 std::string number_text(int value) { return std::to_string(value); }
 
+std::vector<std::string> too_small_notice(int cols, int rows) {
+    return {"The demo needs a terminal of 80 x 25.", "This one is " + number_text(cols) + " x " + number_text(rows) + ".",
+            "Please enlarge it, or press Ctrl+C to quit."};
+}
+
+constexpr ProgramFacts SCREEN_DEMO{"screen_demo", "", "", "", too_small_notice};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform_start_terminal(argc, argv);
+    platform_start_terminal(argc, argv, SCREEN_DEMO);
     uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
     if (low_memory_word(0xCC) != 0 || low_memory_word(0xCE) != 0) mouse_interrupt(ax, bx, cx, dx);
     bool mouse = ax == 0xFFFF;

@@ -159,6 +159,7 @@ class Ends(unittest.TestCase):
         result = run_without_terminal([SCREEN_DEMO_BIN])
         self.assertEqual(result.returncode, 1)
         self.assertIn(b"terminal", result.stderr)
+        self.assertTrue(result.stderr.startswith(b"screen_demo: "), result.stderr)  # the name it registered
         self.assertEqual(result.stdout, b"")
 
     def test_unusable_term(self):

@@ -22,6 +22,7 @@
 #include "platform/dos_internal.h"
 #include "platform/input_queue.h"
 #include "platform/keyboard.h"
+#include "platform/program.h"
 #include "platform/scripted.h"
 #include "platform/video.h"
 #include "tests/platform/temp_folder.h"
@@ -241,8 +242,10 @@ protected:
         if (const char* v = std::getenv("LUMVEX_REGEDIT")) saved_setting = v;
         if (const char* v = std::getenv("PATH")) saved_path = v;
         unsetenv("LUMVEX_REGEDIT");
+        platform_set_program({"lumvex", "regedit", "LUMVEX_REGEDIT", "../libexec/lumvex"});
     }
     void TearDown() override {
+        platform_set_program({});
         restore("LUMVEX_REGEDIT", saved_setting);
         restore("PATH", saved_path);
     }
@@ -281,6 +284,14 @@ TEST_F(RegistryEditorPlace, OwnEditorInLibexecOrBesideTheExecutable) {
     EXPECT_EQ(child_program_path("regedit", bin), bin + "/../libexec/lumvex/regedit")
         << "installed: our editor wins over another regedit (Wine's) beside the program";
     EXPECT_EQ(child_program_path("regedit", ""), "");
+
+    // Without a program's facts the word is a program like any other.
+    platform_set_program({});
+    setenv("LUMVEX_REGEDIT", "/bin/true", 1);
+    setenv("PATH", (folder / "bin").c_str(), 1);
+    EXPECT_EQ(child_program_path("regedit", bin), bin + "/regedit") << "found on PATH only";
+    setenv("PATH", "/nonexistent", 1);
+    EXPECT_EQ(child_program_path("regedit", bin), "");
 }
 
 TEST_F(ChildCommand, FatalErrorShowsWhatChildrenPrintedBeforeAnyWindow) {

@@ -191,7 +191,10 @@ TEST(TerminalWriter, NoticeOnACleanTerminalWithTheCursorHidden) {
         w.cols = c.cols;
         w.state.visibility = 1;
         std::string out;
-        writer_notice(w, out);
+        const std::vector<std::string> lines = {"Lumvex needs a terminal of 80 x 25.",
+                                                "This one is " + std::to_string(c.cols) + " x " + std::to_string(c.rows) + ".",
+                                                "Please enlarge it, or press Ctrl+C to quit."};
+        writer_notice(w, lines, out);
         EXPECT_EQ(out, c.expected) << c.rows << " x " << c.cols;
     }
 }
