@@ -99,7 +99,7 @@ std::string child_end_line(const ChildEnd& end) {
         case ChildEnd::NOT_STARTED: text = "The registry editor could not be started"; break;
         case ChildEnd::SIGNALLED:
             text = "The registry editor was ended by signal " + std::to_string(end.code);
-            if (const char* name = sigabbrev_np(end.code)) text += std::string(" (SIG") + name + ")";
+            if (const char* name = dos_signal_name(end.code)) text += std::string(" (SIG") + name + ")";
             break;
         case ChildEnd::EXITED: text = "The registry editor ended with status " + std::to_string(end.code); break;
     }

@@ -2,8 +2,6 @@
 // the brightness and gamma values until both are found or the file ends. An
 // export that failed is shown once the dialog is open, saying where the
 // fields came from.
-#include <sys/stat.h>
-
 #include "app/app.h"
 #include "failure_box.h"
 #include "app/profile.h"
@@ -26,25 +24,6 @@ std::string_view line_key(std::string_view line) {
 
 std::string_view value_piece(std::string_view line, size_t position) {
     return position - 1 < line.size() ? line.substr(position - 1, VALUE_PIECE_LENGTH) : std::string_view{};
-}
-
-// Enough of a file's identity to tell whether a command replaced or changed it.
-struct FileIdentity {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    bool operator==(const FileIdentity& other) const {
-        return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
-    }
-};
-
-FileIdentity file_identity(std::string_view name) {
-    struct stat info;
-    if (stat(std::string(name).c_str(), &info) != 0) return {};
-    return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
 
 // No value was found for the slot: it still holds its start-up NULs.
@@ -86,12 +65,12 @@ void profile_scan() {
 }
 
 void profile_read() {
-    const FileIdentity before = file_identity(PROFILE_FILE);
+    const DosFileStamp before = dos_file_stamp(PROFILE_FILE);
     const ChildEnd end = dos_run_command(export_command());
     profile_scan();
     if (child_succeeded(end)) return;
     const bool empty = slot_empty(brightness_slot) && slot_empty(gamma_slot);
-    const bool older = before.exists && before == file_identity(PROFILE_FILE);
+    const bool older = before.exists && before == dos_file_stamp(PROFILE_FILE);
     const char* fields = empty ? "The fields are empty."
                          : older ? "The fields come from an older HALFLIFE.REG."
                                  : "The fields come from the HALFLIFE.REG the editor left.";

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/backend.h"
@@ -317,6 +318,8 @@ std::string child_program_path(std::string_view word, const std::string& exe_dir
         if (is_executable_file(path)) return path;
     return "";
 }
+
+const char* dos_signal_name(int signal_number) { return sigabbrev_np(signal_number); }
 
 bool child_succeeded(const ChildEnd& end) { return end.how == ChildEnd::EXITED && end.code == 0; }
 

@@ -247,6 +247,12 @@ void dos_close(int file) {
     if (close(fd) != 0 && errno != EINTR) fatal_file_error(name, errno);
 }
 
+DosFileStamp dos_file_stamp(std::string_view name) {
+    struct stat info;
+    if (stat(std::string(name).c_str(), &info) != 0) return {};
+    return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+}
+
 namespace {
 
 // A new file beside `path` that no one else has: `path` and six more characters.

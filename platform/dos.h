@@ -50,6 +50,22 @@ const char* dos_error_message(int errno_value);
 // removed) and the DOS message for errno_value.
 std::string dos_file_error(std::string_view name, int errno_value);
 
+// Enough of a file's identity to tell whether a command replaced or changed
+// it: which file it is (device and file number), its size and the time it was
+// last written.
+struct DosFileStamp {
+    bool exists = false;
+    unsigned long long device = 0;
+    unsigned long long file_number = 0;
+    long long size = 0;
+    long long written_seconds = 0;
+    long nanoseconds = 0;
+    bool operator==(const DosFileStamp&) const = default;
+};
+// The stamp of `name`, relative to the working directory; exists is false
+// when it cannot be looked at.
+DosFileStamp dos_file_stamp(std::string_view name);
+
 // Replaces the file `name` with `bytes` as a whole and never ends the program:
 // the bytes go to a new file beside it, reach the disk and are renamed over the
 // name, so a link of that name is replaced, never written through, and the old
@@ -70,6 +86,10 @@ struct ChildEnd {
     std::string output;
 };
 constexpr size_t CHILD_END_OUTPUT_LIMIT = 4096;
+
+// The short name of the signal numbered `signal_number` ("TERM" for a child
+// ended by SIGTERM), or nullptr for a number the host has no name for.
+const char* dos_signal_name(int signal_number);
 
 // Whether the child ended well: it ran and exited with status 0.
 bool child_succeeded(const ChildEnd& end);

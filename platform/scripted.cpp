@@ -2,12 +2,10 @@
 // screen is video memory itself, and the counters say what the machine did.
 #include "platform/scripted.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cerrno>
 
+#include "platform/descriptor_wait.h"
 #include "platform/dos.h"
 #include "platform/input_queue.h"
 #include "platform/keyboard.h"
@@ -35,14 +33,6 @@ InputEvent kind_event(InputEvent::Kind kind) {
 // script says so (the input queue clamps it), only saturated to 16 bits.
 int16_t cell_index(int one_based) {
     return static_cast<int16_t>(std::clamp(one_based - 1, int{INT16_MIN}, int{INT16_MAX}));
-}
-
-bool wait_on(int fd, int timeout_ms) {
-    pollfd ready{fd, POLLIN, 0};
-    int result;
-    do result = poll(&ready, 1, timeout_ms);
-    while (result < 0 && errno == EINTR);
-    return result > 0;
 }
 
 }  // namespace
@@ -99,7 +89,7 @@ void ScriptedBackend::present() { ++presents_; }
 void ScriptedBackend::bell() { ++bells_; }
 
 bool ScriptedBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out, int extra_fd) {
-    if (extra_fd != -1) return wait_on(extra_fd, timeout_ms);
+    if (extra_fd != -1) return descriptor_wait_readable(extra_fd, timeout_ms);
     ++input_requests_;
     if (timeout_ms == 0) return false;
     if (script_done()) throw ScriptExhausted{};
