@@ -31,18 +31,26 @@ function(lumvex_harden target)
   endif()
   target_compile_options(${target} PRIVATE -fstack-protector-strong $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
   get_target_property(type ${target} TYPE)
-  if(type STREQUAL "EXECUTABLE")
+  if(type STREQUAL "EXECUTABLE" AND NOT WIN32)
     target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now)
   endif()
 endfunction()
 
 # lumvex_test(NAME SOURCES... LIBS lib...): a GoogleTest executable whose
-# cases CTest runs one by one.
+# cases CTest runs one by one. In a cross build the program runs whole under
+# the emulator, in the test run's own Wine prefix (tests/wine/prefix.sh):
+# listing its cases while building would start Wine outside it.
 function(lumvex_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED wine_prefix
+                         ENVIRONMENT "${LUMVEX_WINE_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+  endif()
 endfunction()
 
 # lumvex_fuzzer(NAME SOURCE LIBS...): a libFuzzer target (with LUMVEX_FUZZ=ON,

@@ -1,0 +1,136 @@
+// The Win32 host's own platform pieces, run under Wine: file stamps and
+// waits on a descriptor.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <io.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/descriptor_wait.h"
+#include "platform/dos.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder for one test, removed with everything in it afterwards.
+class TempFolder {
+public:
+    TempFolder() {
+        static int made = 0;
+        path_ = fs::temp_directory_path() /
+                ("lumvex-win32-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++made));
+        fs::create_directory(path_);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    fs::path operator/(const fs::path& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The name as the program holds it: UTF-8 bytes.
+std::string utf8_name(const fs::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
+TEST(FileStamp, SameWhileUntouchedAndDifferentAfterEachKindOfChange) {
+    TempFolder folder;
+    const fs::path file = folder / "HALFLIFE.REG";
+    write_file(file, "REGEDIT4\r\n");
+    const DosFileStamp first = dos_file_stamp(utf8_name(file));
+    ASSERT_TRUE(first.exists);
+    EXPECT_EQ(first.size, 10);
+    EXPECT_EQ(dos_file_stamp(utf8_name(file)), first);
+
+    // Written again with other bytes of the same length, at another time.
+    write_file(file, "REGEDIT5\r\n");
+    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+    const DosFileStamp rewritten = dos_file_stamp(utf8_name(file));
+    EXPECT_NE(rewritten, first);
+    EXPECT_EQ(rewritten.size, first.size);
+    EXPECT_EQ(rewritten.file_number, first.file_number);
+
+    // Replaced by another file with the same bytes and time: a different file.
+    const fs::path other = folder / "HALFLIFE.NEW";
+    write_file(other, "REGEDIT5\r\n");
+    fs::last_write_time(other, fs::last_write_time(file));
+    fs::rename(other, file);
+    const DosFileStamp replaced = dos_file_stamp(utf8_name(file));
+    ASSERT_TRUE(replaced.exists);
+    EXPECT_NE(replaced.file_number, rewritten.file_number);
+    EXPECT_NE(replaced, rewritten);
+}
+
+TEST(FileStamp, MissingFilesAndNamesBeyondAsciiAndNamesNoFileCanHave) {
+    TempFolder folder;
+    EXPECT_FALSE(dos_file_stamp(utf8_name(folder / "HALFLIFE.REG")).exists);
+    EXPECT_FALSE(dos_file_stamp(utf8_name(folder / "gone" / "HALFLIFE.REG")).exists);
+    EXPECT_FALSE(dos_file_stamp("").exists);
+    EXPECT_FALSE(dos_file_stamp(std::string("HALFLIFE.REG\0x", 14)).exists);
+    EXPECT_FALSE(dos_file_stamp("\xff\xfe.REG").exists);
+
+    const fs::path accented = folder / fs::path(u8"Grö\u00dfe.reg");
+    write_file(accented, "abc");
+    const DosFileStamp stamp = dos_file_stamp(utf8_name(accented));
+    ASSERT_TRUE(stamp.exists);
+    EXPECT_EQ(stamp.size, 3);
+}
+
+// A pipe, as a child command's output comes through one.
+class PipeWait : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(_pipe(ends, 4096, _O_BINARY), 0); }
+    void TearDown() override {
+        for (int end : ends)
+            if (end != -1) _close(end);
+    }
+    void close_end(int which) {
+        _close(ends[which]);
+        ends[which] = -1;
+    }
+    int ends[2] = {-1, -1};  // read, write
+};
+
+TEST_F(PipeWait, ReadyOnlyWithBytesOrOnceTheWriterHasGone) {
+    EXPECT_FALSE(descriptor_wait_readable(ends[0], 0));
+    EXPECT_FALSE(descriptor_wait_readable(ends[0], 20));
+
+    ASSERT_EQ(_write(ends[1], "x", 1), 1);
+    EXPECT_TRUE(descriptor_wait_readable(ends[0], 0));
+    char byte = 0;
+    ASSERT_EQ(_read(ends[0], &byte, 1), 1);
+    EXPECT_FALSE(descriptor_wait_readable(ends[0], 0));
+
+    // The writer ends: a read returns at once with the end of the data.
+    close_end(1);
+    EXPECT_TRUE(descriptor_wait_readable(ends[0], -1));
+    EXPECT_EQ(_read(ends[0], &byte, 1), 0);
+}
+
+TEST(DescriptorWait, FilesAreAlwaysReadyAndClosedDescriptorsAreLeftToTheRead) {
+    TempFolder folder;
+    const fs::path file = folder / "data";
+    write_file(file, "");
+    const int fd = _wopen(file.c_str(), _O_RDONLY | _O_BINARY);
+    ASSERT_NE(fd, -1);
+    EXPECT_TRUE(descriptor_wait_readable(fd, 0));
+    _close(fd);
+    EXPECT_TRUE(descriptor_wait_readable(fd, 0));
+}
+
+}  // namespace
