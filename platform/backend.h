@@ -26,14 +26,17 @@ public:
     virtual ~Backend() = default;
 
     // Shows video memory and the cursor. Called before every blocking wait,
-    // before a child command runs and at the end.
+    // before a child command runs and at the end. Can end the program: an
+    // ending signal (Ctrl+C from outside, SIGTERM, SIGHUP) that arrived since
+    // the last wait ends it here, as platform_end INTERRUPTED does
+    // (platform/program_end.h), so a caller never draws past a request to stop.
     virtual void present() = 0;
 
     // Appends the input that is available to `out`, waiting up to timeout_ms
     // (-1: without limit, 0: not at all) for some to arrive. When extra_fd is
     // not -1 the wait also ends as soon as extra_fd is readable, and the
-    // result says whether it is. Signals that end the program are handled
-    // inside (see platform_terminate).
+    // result says whether it is. Ends the program (platform_end INTERRUPTED)
+    // on Ctrl+C typed, an ending signal, or a terminal that went away.
     virtual bool wait_input(int timeout_ms, std::vector<InputEvent>& out, int extra_fd) = 0;
 
     // Whether the terminal reports the mouse (decides the INT 33h vector).

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host.h"
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/dos_internal.h"
@@ -199,17 +200,22 @@ ChildWatch watch_child(pid_t pid, int pipe_fd) {
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = pipe_fd;
-    epoll_ctl(watch.epoll, EPOLL_CTL_ADD, pipe_fd, &event);
+    if (epoll_ctl(watch.epoll, EPOLL_CTL_ADD, pipe_fd, &event) != 0) machinery_failed(errno);
     watch.process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     if (watch.process >= 0) {
         event.data.fd = watch.process;
-        epoll_ctl(watch.epoll, EPOLL_CTL_ADD, watch.process, &event);
+        // Without it the exit is checked now and then, as without process descriptors.
+        if (epoll_ctl(watch.epoll, EPOLL_CTL_ADD, watch.process, &event) != 0) {
+            close(watch.process);
+            watch.process = -1;
+        }
     }
     return watch;
 }
 
+// A pipe at its end stays readable: left in the set it would end every wait at once.
 void stop_watching_pipe(ChildWatch& watch) {
-    epoll_ctl(watch.epoll, EPOLL_CTL_DEL, watch.pipe, nullptr);
+    if (epoll_ctl(watch.epoll, EPOLL_CTL_DEL, watch.pipe, nullptr) != 0) machinery_failed(errno);
     watch.pipe = -1;
 }
 
@@ -381,8 +387,8 @@ void child_output(std::string_view bytes) {
 }
 
 void child_output_write_at_end(bool fatal) {
-    if (fatal && !ever_kept) write_all(STDERR_FILENO, last_part(teletyped_output));
-    write_all(STDERR_FILENO, last_part(kept_output));
+    if (fatal && !ever_kept) host_write_error(last_part(teletyped_output));
+    host_write_error(last_part(kept_output));
 }
 
 void child_group_kill() {

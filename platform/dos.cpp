@@ -1,5 +1,5 @@
 // DOS services on a Unix host: command tail, working directory, sequential
-// files with DOS messages, and the three ways the program ends.
+// files with DOS messages.
 #include "platform/dos.h"
 
 #include <fcntl.h>
@@ -11,7 +11,6 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/backend.h"
 #include "platform/dos_internal.h"
 
 namespace {
@@ -305,39 +304,4 @@ int dos_replace_file(std::string_view name, std::string_view bytes) {
     if (error == 0 && rename(created.c_str(), path.c_str()) != 0) error = open_error(path, errno);
     if (error != 0) unlink(created.c_str());
     return error;
-}
-
-void write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t count = write(fd, bytes.data(), bytes.size());
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return;
-        bytes.remove_prefix(static_cast<size_t>(count));
-    }
-}
-
-namespace {
-void restore_terminal() {
-    if (Backend* backend = platform_backend()) backend->restore();
-}
-}  // namespace
-
-void dos_fatal_error(std::string_view message) {
-    restore_terminal();
-    child_output_write_at_end(true);
-    write_all(STDERR_FILENO, std::string(message) + '\n');
-    std::exit(1);
-}
-
-void platform_exit(int status) {
-    restore_terminal();
-    child_output_write_at_end(false);
-    std::exit(status);
-}
-
-void platform_terminate(int signal_number) {
-    // The terminal comes back first; a child that lingers may take the grace.
-    restore_terminal();
-    child_group_kill();
-    _exit(128 + signal_number);
 }

@@ -14,18 +14,19 @@ void dos_set_arguments(int argc, char** argv);
 // The absolute working directory ("/" for the root); "." when it cannot be named.
 std::string dos_current_directory();
 
-// Ends the program with a DOS-style message: the terminal is restored first,
-// then what child commands printed (if no window ever kept their output) and
-// the message go to standard error; exit status 1.
+// The program's ends, each one kind of platform_end (platform/program_end.h).
+// A DOS-style fatal error: the terminal is restored first, then what child
+// commands printed (if no window ever kept their output) and the message go to
+// standard error; exit status 1.
 [[noreturn]] void dos_fatal_error(std::string_view message);
 
 // Normal end: terminal restored, kept child output written to standard error,
 // exit status `status`.
 [[noreturn]] void platform_exit(int status);
 
-// Ends the program after SIGINT, SIGTERM, SIGHUP or Ctrl+C: ends the running
-// child's process group (SIGTERM, then SIGKILL to what is left after a short
-// grace), restores the terminal, writes nothing.
+// Ends the program after SIGINT, SIGTERM, SIGHUP or Ctrl+C: restores the
+// terminal, ends the running child's process group (SIGTERM, then SIGKILL to
+// what is left after a short grace), writes nothing; status 128 + the signal.
 [[noreturn]] void platform_terminate(int signal_number);
 
 // Sequential files, relative to the working directory. Every failure is the

@@ -22,7 +22,3 @@ constexpr int CHILD_KILL_GRACE_MS = 500;
 // The program a command word names, or "" when there is none. `exe_dir` is
 // the running executable's folder, where our own registry editor lives.
 std::string child_program_path(std::string_view word, const std::string& exe_dir);
-
-// Writes all bytes to a descriptor, retrying after signals; errors are ignored
-// (used only for standard error at the end).
-void write_all(int fd, std::string_view bytes);

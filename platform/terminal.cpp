@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -27,6 +26,7 @@
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/program.h"
+#include "platform/program_end.h"
 #include "platform/terminal_decoder.h"
 #include "platform/terminal_glyphs.h"
 #include "platform/terminal_terminfo.h"
@@ -62,10 +62,16 @@ int64_t now_ms() {
 }
 
 [[noreturn]] void start_failure(const std::string& message) {
-    const std::string_view name = platform_program().name;
-    if (!name.empty()) std::fprintf(stderr, "%.*s: ", static_cast<int>(name.size()), name.data());
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::exit(1);
+    platform_end({ProgramEnd::START_FAILURE, 1, message});
+}
+
+// tcsetattr, again after a signal (draining the output may be interrupted);
+// false with errno set when the terminal refuses the modes.
+bool set_modes(int fd, const termios& modes) {
+    int result;
+    do result = tcsetattr(fd, TCSADRAIN, &modes);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 bool name_starts(const char* term, std::string_view prefix) {
@@ -101,6 +107,7 @@ private:
     bool modes_saved_ = false;
     bool active_ = false;   // started and not yet restored for good
     bool entered_ = false;  // the terminal is in the program's modes right now
+    bool started_ = false;  // the first enter is done: a failure is no start failure any more
     bool mouse_ = false;
     unsigned pending_signals_ = 0;
     std::string input_;          // bytes not decoded yet (an unfinished sequence)
@@ -150,6 +157,7 @@ void TerminalBackend::start(int fd, const char* term, const TerminalProfile& pro
     mouse_ = !(no_mouse && std::strcmp(no_mouse, "1") == 0) && (writer_.profile.mouse_reports || xterm_like);
     active_ = true;
     enter();
+    started_ = true;
     std::atexit([] { terminal.restore(); });
 }
 
@@ -180,7 +188,14 @@ void TerminalBackend::enter() {
         raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
-        tcsetattr(fd_, TCSADRAIN, &raw);
+        if (!set_modes(fd_, raw)) {
+            // At start the user is told; later (back from a suspension) the
+            // terminal is gone or no longer ours: the program ends as when it hangs up.
+            if (started_) platform_terminate(SIGHUP);
+            const std::string cause = std::strerror(errno);
+            entered_ = active_ = false;  // nothing was changed, nothing to give back
+            start_failure("cannot set the terminal's modes (" + cause + ")");
+        }
     }
     redraw_all();
     writer_enter(writer_, mouse_, out_);
@@ -192,7 +207,9 @@ void TerminalBackend::leave() {
     entered_ = false;
     writer_leave(writer_, mouse_, out_);
     flush();
-    if (modes_saved_) tcsetattr(fd_, TCSADRAIN, &saved_modes_);  // the user's tty modes back
+    // The user's tty modes back. Should the terminal refuse them, it is gone
+    // or no longer ours, and nothing is left to give back.
+    if (modes_saved_) (void)set_modes(fd_, saved_modes_);
 }
 
 void TerminalBackend::restore() {
