@@ -21,6 +21,12 @@ struct InputEvent {
     uint16_t buttons = 0;  // MOUSE: bit 0 left, bit 1 right, bit 2 middle
 };
 
+// What a back end waits on besides its input while a child command runs:
+// opaque here, made by the host's child processes and defined in the
+// platform's private internal/host_watch.h. A back end of that host knows the
+// definition; the scripted back end waits on it through host_watch_wait.
+struct HostWatch;
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -33,11 +39,11 @@ public:
     virtual void present() = 0;
 
     // Appends the input that is available to `out`, waiting up to timeout_ms
-    // (-1: without limit, 0: not at all) for some to arrive. When extra_fd is
-    // not -1 the wait also ends as soon as extra_fd is readable, and the
-    // result says whether it is. Ends the program (platform_end INTERRUPTED)
+    // (-1: without limit, 0: not at all) for some to arrive. With a watch (a
+    // child command running) the wait also ends as soon as the watch is
+    // ready, and the result says whether it is. Ends the program (platform_end INTERRUPTED)
     // on Ctrl+C typed, an ending signal, or a terminal that went away.
-    virtual bool wait_input(int timeout_ms, std::vector<InputEvent>& out, int extra_fd) = 0;
+    virtual bool wait_input(int timeout_ms, std::vector<InputEvent>& out, const HostWatch* watch) = 0;
 
     // Whether the terminal reports the mouse (decides the INT 33h vector).
     virtual bool mouse_available() const = 0;

@@ -48,7 +48,7 @@ void fetch(int timeout_ms) {
     if (backend == nullptr) return;
     if (timeout_ms != 0) backend->present();
     std::vector<InputEvent> events;
-    backend->wait_input(timeout_ms, events, -1);
+    backend->wait_input(timeout_ms, events, nullptr);
     for (const InputEvent& event : events) input_push(event);
 }
 

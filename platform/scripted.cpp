@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/descriptor_wait.h"
+#include "host_watch.h"
 #include "platform/dos.h"
 #include "platform/input_queue.h"
 #include "platform/keyboard.h"
@@ -88,8 +88,8 @@ void ScriptedBackend::present() { ++presents_; }
 
 void ScriptedBackend::bell() { ++bells_; }
 
-bool ScriptedBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out, int extra_fd) {
-    if (extra_fd != -1) return descriptor_wait_readable(extra_fd, timeout_ms);
+bool ScriptedBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out, const HostWatch* watch) {
+    if (watch != nullptr) return host_watch_wait(*watch, timeout_ms);
     ++input_requests_;
     if (timeout_ms == 0) return false;
     if (script_done()) throw ScriptExhausted{};

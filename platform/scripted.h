@@ -3,8 +3,8 @@
 // (the items up to the next gap); one that would have to wait once the script
 // has run out throws ScriptExhausted, so a test ends instead of hanging. A
 // wait with timeout 0 finds nothing new: the user acts only while the program
-// waits. A wait with an extra descriptor (a child command running) waits on
-// that descriptor for real and leaves the script alone.
+// waits. A wait with a watch (a child command running) waits on the watch
+// for real and leaves the script alone.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +53,7 @@ public:
     static std::string row_text(int row);
 
     void present() override;
-    bool wait_input(int timeout_ms, std::vector<InputEvent>& out, int extra_fd) override;
+    bool wait_input(int timeout_ms, std::vector<InputEvent>& out, const HostWatch* watch) override;
     bool mouse_available() const override { return mouse_present_; }
     void bell() override;
     void restore() override {}

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "host_watch.h"
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/program.h"
@@ -83,7 +84,7 @@ public:
     void start(int fd, const char* term, const TerminalProfile& profile);
 
     void present() override;
-    bool wait_input(int timeout_ms, std::vector<InputEvent>& out, int extra_fd) override;
+    bool wait_input(int timeout_ms, std::vector<InputEvent>& out, const HostWatch* watch) override;
     bool mouse_available() const override { return mouse_; }
     void bell() override;
     void restore() override;
@@ -326,7 +327,8 @@ void TerminalBackend::decode(std::vector<InputEvent>& out) {
     if (position > 0) input_since_ = now_ms();
 }
 
-bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out, int extra_fd) {
+bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out, const HostWatch* watch) {
+    const int extra_fd = watch ? watch->fd : -1;
     if (!active_) return false;
     const size_t before = out.size();
     const int64_t deadline = now_ms() + (timeout_ms > 0 ? timeout_ms : 0);

@@ -217,14 +217,14 @@ TEST_F(ChildCommand, FloodOfOutputNeitherHangsNorGrows) {
 TEST_F(ChildCommand, KeysTypedWhileTheChildRunsAreQueued) {
     class TypingBackend : public ScriptedBackend {
     public:
-        bool wait_input(int timeout_ms, std::vector<InputEvent>& out, int extra_fd) override {
-            if (extra_fd != -1 && !typed) {
+        bool wait_input(int timeout_ms, std::vector<InputEvent>& out, const HostWatch* watch) override {
+            if (watch != nullptr && !typed) {
                 InputEvent key;
                 key.character = 'k';
                 out.push_back(key);
                 typed = true;
             }
-            return ScriptedBackend::wait_input(timeout_ms, out, extra_fd);
+            return ScriptedBackend::wait_input(timeout_ms, out, watch);
         }
         bool typed = false;
     } typing;
@@ -334,9 +334,9 @@ TEST_F(ChildCommand, TerminationEndsTheChildsWholeGroupSilently) {
     class SignalledBackend : public ScriptedBackend {
     public:
         explicit SignalledBackend(std::string file) : pid_file(std::move(file)) {}
-        bool wait_input(int timeout_ms, std::vector<InputEvent>& out, int extra_fd) override {
-            if (extra_fd != -1 && access(pid_file.c_str(), F_OK) == 0) platform_terminate(SIGTERM);
-            return ScriptedBackend::wait_input(timeout_ms == -1 ? 10 : timeout_ms, out, extra_fd);
+        bool wait_input(int timeout_ms, std::vector<InputEvent>& out, const HostWatch* watch) override {
+            if (watch != nullptr && access(pid_file.c_str(), F_OK) == 0) platform_terminate(SIGTERM);
+            return ScriptedBackend::wait_input(timeout_ms == -1 ? 10 : timeout_ms, out, watch);
         }
         void restore() override { write(STDERR_FILENO, "[restored]", 10); }
         std::string pid_file;
