@@ -1,14 +1,16 @@
-// The Win32 host's own platform pieces, run under Wine: file stamps and
-// waits on a descriptor.
+// The Win32 host's own platform pieces, run under Wine: file stamps, waits on
+// a descriptor, standard error and the immediate end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <io.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "host.h"
 #include "platform/descriptor_wait.h"
 #include "platform/dos.h"
 
@@ -131,6 +133,22 @@ TEST(DescriptorWait, FilesAreAlwaysReadyAndClosedDescriptorsAreLeftToTheRead) {
     EXPECT_TRUE(descriptor_wait_readable(fd, 0));
     _close(fd);
     EXPECT_TRUE(descriptor_wait_readable(fd, 0));
+}
+
+// The end at once writes nothing the C runtime still holds and runs no exit
+// handler: only what went straight to standard error is there.
+TEST(HostEnd, WritesStraightToStandardErrorAndEndsWithoutTheRuntime) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static char buffer[256];
+            std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
+            std::fputs("held by the runtime\n", stderr);
+            std::atexit([] { host_write_error("exit handler ran\n"); });
+            host_write_error("Disk full\n");
+            host_exit_at_once(130);
+        },
+        ::testing::ExitedWithCode(130), "^Disk full\n$");
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+// The Windows host's standard error and immediate end.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "host.h"
+
+void host_write_error(std::string_view bytes) {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 20));
+        if (!WriteFile(error, bytes.data(), chunk, &written, nullptr) || written == 0) return;
+        bytes.remove_prefix(written);
+    }
+}
+
+// TerminateProcess on the program itself: neither the C runtime's exit
+// handlers nor its buffers run, as _exit on a Unix host.
+void host_exit_at_once(int status) {
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    // TerminateProcess does not return for the calling process.
+    ExitProcess(static_cast<UINT>(status));
+}
