@@ -51,7 +51,7 @@ std::string profile_file_text(std::string_view brightness, std::string_view gamm
 
 void profile_write() {
     const std::string text = profile_file_text(value_slot_read(brightness_slot), value_slot_read(gamma_slot));
-    if (const int error = dos_replace_file(PROFILE_FILE, text)) {
+    if (const DosError error = dos_replace_file(PROFILE_FILE, text); error != DosError::NONE) {
         failure_box({std::string(NOT_SAVED_TEXT), dos_file_error(PROFILE_FILE, error)}, "");
         return;
     }

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "errno_posix.h"
 #include "file_descriptor.h"
 #include "host_child.h"
 #include "host_watch.h"
@@ -31,8 +32,8 @@ constexpr size_t PIPE_CHUNK = 64 * 1024;
 constexpr int EXIT_CHECK_MS = 10;
 
 [[noreturn]] void machinery_failed(int errno_value) {
-    dos_fatal_error(errno_value == ENOMEM || errno_value == EAGAIN ? "Out of memory"
-                                                                   : dos_error_message(errno_value));
+    dos_fatal_error(dos_error_message(errno_value == ENOMEM || errno_value == EAGAIN ? DosError::OUT_OF_MEMORY
+                                                                                     : dos_error_from_errno(errno_value)));
 }
 
 struct Pipe {

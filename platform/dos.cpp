@@ -1,16 +1,14 @@
-// DOS services on a Unix host: command tail, working directory, sequential
-// files with DOS messages.
+// DOS services, the portable part: command tail, the DOS messages, and
+// sequential files (a table of file numbers, buffered line reading) on the
+// host's files (host_files.h).
 #include "platform/dos.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "host_files.h"
 #include "platform/dos_internal.h"
 
 namespace {
@@ -18,36 +16,30 @@ namespace {
 std::string command_tail;
 
 struct DosMessage {
-    int errno_value;
+    DosError error;
     const char* message;
 };
 
+// The one table of DOS messages; every host maps its own codes to DosError.
 constexpr DosMessage DOS_MESSAGES[] = {
-    {ENOENT, "File not found"},
-    {ENOTDIR, "Path not found"},
-    {ENAMETOOLONG, "Path not found"},
-    {ELOOP, "Path not found"},
-    {EACCES, "Permission denied"},
-    {EPERM, "Permission denied"},
-    {EROFS, "Permission denied"},
-    {ETXTBSY, "Permission denied"},
-    {ENOSPC, "Disk full"},
-    {EDQUOT, "Disk full"},
-    {EFBIG, "Disk full"},
-    {ENXIO, "Disk not ready"},
-    {ENODEV, "Disk not ready"},
-    {ENOMEDIUM, "Disk not ready"},
-    {EIO, "Device I/O error"},
-    {EMFILE, "Too many files"},
-    {ENFILE, "Too many files"},
+    {DosError::FILE_NOT_FOUND, "File not found"},
+    {DosError::PATH_NOT_FOUND, "Path not found"},
+    {DosError::PERMISSION_DENIED, "Permission denied"},
+    {DosError::DISK_FULL, "Disk full"},
+    {DosError::DISK_NOT_READY, "Disk not ready"},
+    {DosError::DEVICE_IO, "Device I/O error"},
+    {DosError::TOO_MANY_FILES, "Too many files"},
+    {DosError::OUT_OF_MEMORY, "Out of memory"},
+    {DosError::BAD_FILE_NUMBER, "Bad file number"},
+    {DosError::BAD_FILE_MODE, "Bad file mode"},
+    {DosError::ACCESS_ERROR, "Path/File access error"},
 };
-constexpr const char* ACCESS_ERROR = "Path/File access error";
 
 constexpr int MAX_FILES = 16;
 constexpr size_t READ_BUFFER_SIZE = 64 * 1024;
 
 struct DosFile {
-    int fd = -1;
+    HostFile file;
     std::string name;  // as opened, for the messages
     FileMode mode = FileMode::INPUT;
     std::unique_ptr<char[]> buffer;  // INPUT only
@@ -57,78 +49,37 @@ struct DosFile {
 };
 DosFile files[MAX_FILES];
 
-[[noreturn]] void fatal_file_error(std::string_view name, int errno_value) {
-    dos_fatal_error(dos_file_error(name, errno_value));
+[[noreturn]] void fatal_file_error(std::string_view name, DosError error) {
+    dos_fatal_error(dos_file_error(name, error));
 }
 
-bool is_directory(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The working directory was removed while the program stood in it.
-bool working_directory_gone() {
-    struct stat info;
-    return stat(".", &info) != 0 || info.st_nlink == 0;
-}
-
-// The working directory's name, also after it was removed ("." when unknown).
-std::string working_directory_name() {
-    std::string path = dos_current_directory();
-    if (path != ".") return path;
-    std::string link(4096, '\0');
-    const ssize_t length = readlink("/proc/self/cwd", link.data(), link.size());
-    if (length <= 0) return path;
-    link.resize(static_cast<size_t>(length));
-    constexpr std::string_view DELETED = " (deleted)";
-    if (link.ends_with(DELETED)) link.resize(link.size() - DELETED.size());
-    return link;
-}
-
-// open() says ENOENT for a missing folder as well; DOS tells the two apart.
-int open_error(const std::string& name, int errno_value) {
-    if (errno_value != ENOENT) return errno_value;
-    const size_t slash = name.rfind('/');
-    const bool folder_missing = slash == std::string::npos ? working_directory_gone()
-                                                           : slash > 0 && !is_directory(name.substr(0, slash));
-    return folder_missing ? ENOTDIR : errno_value;
-}
-
-int open_flags(FileMode mode) {
-    switch (mode) {
-    case FileMode::INPUT: return O_RDONLY;
-    case FileMode::OUTPUT: return O_WRONLY | O_CREAT | O_TRUNC;
-    case FileMode::APPEND: return O_WRONLY | O_CREAT | O_APPEND;
-    }
-    return O_RDONLY;
-}
+[[noreturn]] void fatal_error(DosError error) { dos_fatal_error(dos_error_message(error)); }
 
 int free_slot(std::string_view name) {
     for (int slot = 0; slot < MAX_FILES; ++slot)
-        if (files[slot].fd < 0) return slot;
-    fatal_file_error(name, EMFILE);
+        if (!files[slot].file.is_open()) return slot;
+    fatal_file_error(name, DosError::TOO_MANY_FILES);
 }
 
 DosFile& open_file(int file) {
-    if (file < 1 || file > MAX_FILES || files[file - 1].fd < 0) dos_fatal_error("Bad file number");
+    if (file < 1 || file > MAX_FILES || !files[file - 1].file.is_open()) fatal_error(DosError::BAD_FILE_NUMBER);
     return files[file - 1];
 }
 
 DosFile& input_file(int file) {
     DosFile& f = open_file(file);
-    if (f.mode != FileMode::INPUT) dos_fatal_error("Bad file mode");
+    if (f.mode != FileMode::INPUT) fatal_error(DosError::BAD_FILE_MODE);
     return f;
 }
 
 // Reads the next block; false at the end of the file.
 bool refill(DosFile& f) {
     if (f.at_end) return false;
-    ssize_t count;
-    do count = read(f.fd, f.buffer.get(), READ_BUFFER_SIZE);
-    while (count < 0 && errno == EINTR);
-    if (count < 0) fatal_file_error(f.name, errno);
+    size_t count = 0;
+    if (const DosError error = f.file.read(f.buffer.get(), READ_BUFFER_SIZE, count); error != DosError::NONE)
+        fatal_file_error(f.name, error);
     f.start = 0;
-    f.end = static_cast<size_t>(count);
+    f.end = count;
     f.at_end = count == 0;
     return count > 0;
 }
@@ -145,47 +96,33 @@ void dos_set_arguments(int argc, char** argv) {
 
 std::string dos_command_tail() { return command_tail; }
 
-std::string dos_current_directory() {
-    std::string path(256, '\0');
-    while (getcwd(path.data(), path.size()) == nullptr) {
-        if (errno != ERANGE) return ".";  // e.g. the folder was deleted
-        path.resize(path.size() * 2);
-    }
-    path.resize(std::strlen(path.c_str()));
-    return path;
-}
-
-const char* dos_error_message(int errno_value) {
+const char* dos_error_message(DosError error) {
     for (const DosMessage& entry : DOS_MESSAGES)
-        if (entry.errno_value == errno_value) return entry.message;
-    return ACCESS_ERROR;
+        if (entry.error == error) return entry.message;
+    return dos_error_message(DosError::ACCESS_ERROR);
 }
 
-std::string dos_file_error(std::string_view name, int errno_value) {
+std::string dos_file_error(std::string_view name, DosError error) {
     const size_t slash = name.rfind('/');
     std::string text(slash == std::string_view::npos ? name : name.substr(slash + 1));
     text += " in ";
     if (slash == std::string_view::npos)
-        text += working_directory_name();
+        text += host_working_directory_name();
     else
         text += slash == 0 ? std::string_view("/") : name.substr(0, slash);
     text += ": ";
-    text += dos_error_message(errno_value);
+    text += dos_error_message(error);
     return text;
 }
 
 int dos_open(std::string_view name, FileMode mode) {
     const std::string path(name);
-    if (path.find('\0') != std::string::npos) fatal_file_error(name, EINVAL);
     const int slot = free_slot(name);
-    const int fd = open(path.c_str(), open_flags(mode) | O_CLOEXEC, 0644);
-    if (fd < 0) fatal_file_error(name, open_error(path, errno));
-    struct stat info;
-    if (fstat(fd, &info) != 0) fatal_file_error(name, errno);
-    if (S_ISDIR(info.st_mode)) fatal_file_error(name, EISDIR);
+    HostFile opened;
+    if (const DosError error = opened.open(path, mode); error != DosError::NONE) fatal_file_error(name, error);
     DosFile& f = files[slot];
     f = DosFile{};
-    f.fd = fd;
+    f.file = std::move(opened);
     f.name = path;
     f.mode = mode;
     if (mode == FileMode::INPUT) f.buffer = std::make_unique<char[]>(READ_BUFFER_SIZE);
@@ -227,81 +164,19 @@ std::string dos_read_line(int file, size_t keep) {
 
 void dos_write(int file, std::string_view bytes) {
     DosFile& f = open_file(file);
-    if (f.mode == FileMode::INPUT) dos_fatal_error("Bad file mode");
-    while (!bytes.empty()) {
-        const ssize_t count = write(f.fd, bytes.data(), bytes.size());
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) fatal_file_error(f.name, errno);
-        bytes.remove_prefix(static_cast<size_t>(count));
-    }
+    if (f.mode == FileMode::INPUT) fatal_error(DosError::BAD_FILE_MODE);
+    if (const DosError error = f.file.write(bytes); error != DosError::NONE) fatal_file_error(f.name, error);
 }
 
 void dos_close(int file) {
-    if (file < 1 || file > MAX_FILES || files[file - 1].fd < 0) return;
+    if (file < 1 || file > MAX_FILES || !files[file - 1].file.is_open()) return;
     DosFile& f = files[file - 1];
-    const int fd = f.fd;
+    HostFile closing = std::move(f.file);
     const std::string name = std::move(f.name);
     f = DosFile{};
-    // A failing close can mean written data never reached the disk.
-    if (close(fd) != 0 && errno != EINTR) fatal_file_error(name, errno);
+    if (const DosError error = closing.close(); error != DosError::NONE) fatal_file_error(name, error);
 }
 
-DosFileStamp dos_file_stamp(std::string_view name) {
-    struct stat info;
-    if (stat(std::string(name).c_str(), &info) != 0) return {};
-    return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
-}
-
-namespace {
-
-// A new file beside `path` that no one else has: `path` and six more characters.
-int create_beside(const std::string& path, std::string& created) {
-    created = path + ".XXXXXX";
-    const int fd = mkostemp(created.data(), O_CLOEXEC);
-    if (fd < 0) return -1;
-    // mkostemp gives 0600; keep the mode the old file had, else what open() would give.
-    struct stat old;
-    mode_t mode;
-    if (lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        mode = old.st_mode & 0777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0644 & ~mask;
-    }
-    fchmod(fd, mode);
-    return fd;
-}
-
-int write_and_sync(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t count = write(fd, bytes.data(), bytes.size());
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return errno;
-        bytes.remove_prefix(static_cast<size_t>(count));
-    }
-    return fsync(fd) == 0 ? 0 : errno;
-}
-
-// A read-only file stays refused, as it was when the file was overwritten in place.
-bool read_only_file(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
-}
-
-}  // namespace
-
-int dos_replace_file(std::string_view name, std::string_view bytes) {
-    const std::string path(name);
-    if (path.find('\0') != std::string::npos) return EINVAL;
-    if (read_only_file(path)) return EACCES;
-    std::string created;
-    const int fd = create_beside(path, created);
-    if (fd < 0) return open_error(path, errno);
-    int error = write_and_sync(fd, bytes);
-    if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-    if (error == 0 && rename(created.c_str(), path.c_str()) != 0) error = open_error(path, errno);
-    if (error != 0) unlink(created.c_str());
-    return error;
+DosError dos_replace_file(std::string_view name, std::string_view bytes) {
+    return host_replace_file(std::string(name), bytes);
 }

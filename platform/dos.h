@@ -3,6 +3,7 @@
 // splitter (no shell), and the end of the program.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,13 +44,30 @@ std::string dos_read_line(int file, size_t keep = 4096);
 void dos_write(int file, std::string_view bytes);
 void dos_close(int file);
 
-// The DOS message for an errno value.
-const char* dos_error_message(int errno_value);
+// Why a DOS service failed, whatever the host: each host maps its own error
+// codes to these (POSIX: errno_posix.h), and each has one DOS message.
+enum class DosError : uint8_t {
+    NONE,
+    FILE_NOT_FOUND,
+    PATH_NOT_FOUND,
+    PERMISSION_DENIED,
+    DISK_FULL,
+    DISK_NOT_READY,
+    DEVICE_IO,
+    TOO_MANY_FILES,
+    OUT_OF_MEMORY,
+    BAD_FILE_NUMBER,
+    BAD_FILE_MODE,
+    ACCESS_ERROR,  // any other cause: "Path/File access error"
+};
+
+// The DOS message for an error ("File not found"); NONE reads as ACCESS_ERROR.
+const char* dos_error_message(DosError error);
 
 // "HALFLIFE.REG in /home/u/game: File not found": the file's own name, its
 // folder (the working directory for a bare name, named even after it was
-// removed) and the DOS message for errno_value.
-std::string dos_file_error(std::string_view name, int errno_value);
+// removed) and the DOS message for the error.
+std::string dos_file_error(std::string_view name, DosError error);
 
 // Enough of a file's identity to tell whether a command replaced or changed
 // it: which file it is (device and file number), its size and the time it was
@@ -71,8 +89,8 @@ DosFileStamp dos_file_stamp(std::string_view name);
 // the bytes go to a new file beside it, reach the disk and are renamed over the
 // name, so a link of that name is replaced, never written through, and the old
 // file stays as it was on any failure. A read-only file is refused as when it is
-// opened for output. Returns 0, or the errno of the failure for dos_file_error.
-int dos_replace_file(std::string_view name, std::string_view bytes);
+// opened for output. Returns NONE, or the failure for dos_file_error.
+DosError dos_replace_file(std::string_view name, std::string_view bytes);
 
 // Splits a command line as COMMAND.COM does: blanks separate words, double
 // quotes group and are removed, backslashes are literal.

@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "errno_posix.h"
 #include "platform/dos.h"
 #include "platform/scripted.h"
 #include "tests/platform/temp_folder.h"
@@ -32,7 +33,20 @@ void become_ordinary_user() {
     if (geteuid() == 0 && setuid(65534) != 0) _exit(99);
 }
 
-TEST(DosMessages, EveryCauseHasItsDosMessage) {
+TEST(DosMessages, EveryErrorHasItsDosMessage) {
+    struct Case { DosError error; const char* message; };
+    const Case cases[] = {
+        {DosError::FILE_NOT_FOUND, "File not found"},     {DosError::PATH_NOT_FOUND, "Path not found"},
+        {DosError::PERMISSION_DENIED, "Permission denied"}, {DosError::DISK_FULL, "Disk full"},
+        {DosError::DISK_NOT_READY, "Disk not ready"},     {DosError::DEVICE_IO, "Device I/O error"},
+        {DosError::TOO_MANY_FILES, "Too many files"},     {DosError::OUT_OF_MEMORY, "Out of memory"},
+        {DosError::BAD_FILE_NUMBER, "Bad file number"},   {DosError::BAD_FILE_MODE, "Bad file mode"},
+        {DosError::ACCESS_ERROR, "Path/File access error"}, {DosError::NONE, "Path/File access error"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(dos_error_message(c.error), c.message) << static_cast<int>(c.error);
+}
+
+TEST(DosMessages, EveryHostCauseHasItsDosMessage) {
     struct Case { int errno_value; const char* message; };
     const Case cases[] = {
         {ENOENT, "File not found"},       {ENOTDIR, "Path not found"},
@@ -43,7 +57,7 @@ TEST(DosMessages, EveryCauseHasItsDosMessage) {
         {ENODEV, "Disk not ready"},       {ENOMEDIUM, "Disk not ready"},
         {EIO, "Device I/O error"},        {0, "Path/File access error"},
     };
-    for (const Case& c : cases) EXPECT_STREQ(dos_error_message(c.errno_value), c.message) << c.errno_value;
+    for (const Case& c : cases) EXPECT_STREQ(dos_error_message(dos_error_from_errno(c.errno_value)), c.message) << c.errno_value;
 }
 
 struct OpenFailure {
@@ -145,7 +159,7 @@ TEST(DosReplaceFile, ReplacesLinksAndKeepsTheMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.make();
-        EXPECT_EQ(dos_replace_file(name, "five\r\nlines\r\n"), 0);
+        EXPECT_EQ(dos_replace_file(name, "five\r\nlines\r\n"), DosError::NONE);
         struct stat info;
         ASSERT_EQ(lstat(name.c_str(), &info), 0);
         EXPECT_TRUE(S_ISREG(info.st_mode));
@@ -197,11 +211,11 @@ TEST(DosReplaceFile, FailureLeavesWhatWasThereAndNothingBeside) {
         EXPECT_EXIT(
             {
                 c.in_child();
-                const int error = dos_replace_file(folder / "HALFLIFE.REG", "five\r\nlines\r\n");
+                const DosError error = dos_replace_file(folder / "HALFLIFE.REG", "five\r\nlines\r\n");
                 raise_file_size_limit();
                 const std::string said = dos_file_error("HALFLIFE.REG", error);
                 write(STDERR_FILENO, said.data(), said.size());
-                _exit(error == 0);
+                _exit(error == DosError::NONE);
             },
             testing::ExitedWithCode(0), "^HALFLIFE.REG in [^:]*: " + std::string(c.message) + "$");
         EXPECT_EQ(folder_names(folder.path()), before) << "nothing new left beside it";
