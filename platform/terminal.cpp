@@ -22,7 +22,9 @@
 #include <langinfo.h>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "file_descriptor.h"
 #include "host_watch.h"
 #include "platform/backend.h"
 #include "platform/dos.h"
@@ -38,12 +40,13 @@ namespace {
 
 // The signals the back end takes, as bits of the pending set.
 constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
-int signal_pipe[2] = {-1, -1};
+// The self-pipe: the handler writes a signal's number, the waits read it.
+FileDescriptor signal_read, signal_write;
 
 void on_signal(int signal_number) {
     int saved = errno;
     auto byte = static_cast<char>(signal_number);
-    ssize_t ignored = write(signal_pipe[1], &byte, 1);
+    ssize_t ignored = write(signal_write.get(), &byte, 1);
     (void)ignored;  // a full pipe already holds a byte for this signal
     errno = saved;
 }
@@ -81,7 +84,7 @@ bool name_starts(const char* term, std::string_view prefix) {
 
 class TerminalBackend : public Backend {
 public:
-    void start(int fd, const char* term, const TerminalProfile& profile);
+    void start(FileDescriptor fd, const char* term, const TerminalProfile& profile);
 
     void present() override;
     bool wait_input(int timeout_ms, std::vector<InputEvent>& out, const HostWatch* watch) override;
@@ -103,7 +106,7 @@ private:
     void suspend(std::vector<InputEvent>& out);
     void resized(InputEvent::Kind kind, std::vector<InputEvent>& out);
 
-    int fd_ = -1;
+    FileDescriptor fd_;  // the terminal, /dev/tty
     termios saved_modes_{};  // the tty modes found on entering, given back on leaving
     bool modes_saved_ = false;
     bool active_ = false;   // started and not yet restored for good
@@ -134,10 +137,10 @@ unsigned signal_bit(int signal_number) {
 void TerminalBackend::flush() {
     std::string_view bytes = out_;
     while (!bytes.empty()) {
-        ssize_t count = write(fd_, bytes.data(), bytes.size());
+        ssize_t count = write(fd_.get(), bytes.data(), bytes.size());
         if (count < 0 && errno == EINTR) continue;
         if (count < 0 && errno == EAGAIN) {
-            pollfd writable{fd_, POLLOUT, 0};
+            pollfd writable{fd_.get(), POLLOUT, 0};
             poll(&writable, 1, 100);
             continue;
         }
@@ -147,8 +150,8 @@ void TerminalBackend::flush() {
     out_.clear();
 }
 
-void TerminalBackend::start(int fd, const char* term, const TerminalProfile& profile) {
-    fd_ = fd;
+void TerminalBackend::start(FileDescriptor fd, const char* term, const TerminalProfile& profile) {
+    fd_ = std::move(fd);
     decoder_.utf8 = profile.utf8;
     escape_wait_ms_ = terminal_escape_wait(std::getenv("ESCDELAY"));
     writer_setup(writer_, profile);
@@ -166,7 +169,7 @@ void TerminalBackend::start(int fd, const char* term, const TerminalProfile& pro
 // the next present clears it and draws every cell.
 void TerminalBackend::redraw_all() {
     winsize size{};
-    if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    if (ioctl(fd_.get(), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         writer_.rows = size.ws_row;
         writer_.cols = size.ws_col;
     }
@@ -179,7 +182,7 @@ void TerminalBackend::redraw_all() {
 void TerminalBackend::enter() {
     if (entered_) return;
     entered_ = true;
-    modes_saved_ = tcgetattr(fd_, &saved_modes_) == 0;
+    modes_saved_ = tcgetattr(fd_.get(), &saved_modes_) == 0;
     if (modes_saved_) {
         termios raw = saved_modes_;
         // Ctrl+C, Ctrl+Z, Ctrl+S arrive as bytes, Enter as CR; nothing echoed;
@@ -189,7 +192,7 @@ void TerminalBackend::enter() {
         raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
-        if (!set_modes(fd_, raw)) {
+        if (!set_modes(fd_.get(), raw)) {
             // At start the user is told; later (back from a suspension) the
             // terminal is gone or no longer ours: the program ends as when it hangs up.
             if (started_) platform_terminate(SIGHUP);
@@ -210,7 +213,7 @@ void TerminalBackend::leave() {
     flush();
     // The user's tty modes back. Should the terminal refuse them, it is gone
     // or no longer ours, and nothing is left to give back.
-    if (modes_saved_) (void)set_modes(fd_, saved_modes_);
+    if (modes_saved_) (void)set_modes(fd_.get(), saved_modes_);
 }
 
 void TerminalBackend::restore() {
@@ -251,7 +254,7 @@ void TerminalBackend::present() {
 void TerminalBackend::take_signals() {
     char bytes[64];
     ssize_t count;
-    while ((count = read(signal_pipe[0], bytes, sizeof bytes)) > 0)
+    while ((count = read(signal_read.get(), bytes, sizeof bytes)) > 0)
         for (ssize_t i = 0; i < count; ++i) pending_signals_ |= signal_bit(bytes[i]);
 }
 
@@ -299,7 +302,7 @@ void TerminalBackend::suspend(std::vector<InputEvent>& out) {
 
 void TerminalBackend::read_terminal() {
     char bytes[4096];
-    ssize_t count = read(fd_, bytes, sizeof bytes);
+    ssize_t count = read(fd_.get(), bytes, sizeof bytes);
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (count <= 0) platform_terminate(SIGHUP);  // the terminal went away
     // A begun sequence waits afresh with every byte that arrives for it.
@@ -343,7 +346,7 @@ bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out, c
         // A present may already have taken signals off the pipe (a resize during
         // the last redraw): act on them now rather than after the next key.
         if (pending_signals_ != 0) wait = 0;
-        pollfd fds[3] = {{fd_, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}, {extra_fd, POLLIN, 0}};
+        pollfd fds[3] = {{fd_.get(), POLLIN, 0}, {signal_read.get(), POLLIN, 0}, {extra_fd, POLLIN, 0}};
         int ready = poll(fds, extra_fd >= 0 ? 3 : 2, static_cast<int>(wait));
         bool extra_ready = false;
         if (ready > 0) {
@@ -359,7 +362,10 @@ bool TerminalBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out, c
 }
 
 void install_signal_handlers() {
-    if (pipe2(signal_pipe, O_NONBLOCK | O_CLOEXEC) != 0) start_failure("cannot make a signal pipe");
+    int ends[2];
+    if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) start_failure("cannot make a signal pipe");
+    signal_read.reset(ends[0]);
+    signal_write.reset(ends[1]);
     for (int signal_number : HANDLED_SIGNALS) catch_signal(signal_number);
 }
 
@@ -371,8 +377,8 @@ void platform_start_terminal(int argc, char** argv, const ProgramFacts& program)
     // Only the character set matters here (nl_langinfo, the glyphs); the other
     // categories would cost a locale file each at every start.
     std::setlocale(LC_CTYPE, "");
-    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    FileDescriptor tty(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!tty.valid()) {
         int cause = errno;
         std::setlocale(LC_MESSAGES, "");  // the system's message in the user's language
         start_failure(std::string("not started from a terminal (/dev/tty: ") + std::strerror(cause) + ")");
@@ -381,9 +387,9 @@ void platform_start_terminal(int argc, char** argv, const ProgramFacts& program)
     const char* no_color = std::getenv("NO_COLOR");
     bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     TerminalProfile profile;
-    std::string refusal = terminfo_load(term, fd, utf8, no_color && *no_color, profile);
+    std::string refusal = terminfo_load(term, tty.get(), utf8, no_color && *no_color, profile);
     if (!refusal.empty()) start_failure(refusal);
     install_signal_handlers();  // before the terminal changes, so that a signal finds it restorable
     platform_set_backend(&terminal);  // an end during start-up restores what was changed
-    terminal.start(fd, term, profile);
+    terminal.start(std::move(tty), term, profile);
 }
