@@ -12,3 +12,14 @@ std::wstring wide_path(std::string_view name) {
                         length);
     return wide;
 }
+
+std::string narrow_path(std::wstring_view name) {
+    if (name.empty()) return {};
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return {};
+    std::string narrow(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), narrow.data(), length, nullptr,
+                        nullptr);
+    return narrow;
+}

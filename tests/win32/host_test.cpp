@@ -13,41 +13,14 @@
 #include "host.h"
 #include "platform/descriptor_wait.h"
 #include "platform/dos.h"
+#include "temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder for one test, removed with everything in it afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        static int made = 0;
-        path_ = fs::temp_directory_path() /
-                ("lumvex-win32-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++made));
-        fs::create_directory(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    fs::path operator/(const fs::path& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
 void write_file(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// The name as the program holds it: UTF-8 bytes.
-std::string utf8_name(const fs::path& path) {
-    const std::u8string name = path.u8string();
-    return std::string(name.begin(), name.end());
 }
 
 TEST(FileStamp, SameWhileUntouchedAndDifferentAfterEachKindOfChange) {
