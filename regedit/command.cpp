@@ -1,15 +1,12 @@
 #include "regedit/command.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
+#include <memory>
 
 #include "regedit/export_file.h"
-#include "regedit/hive_scan.h"
+#include "regedit/files.h"
 #include "regedit/import_file.h"
-#include "regedit/store.h"
-#include "regedit/tree.h"
-#include "regedit/wine_handoff.h"
+#include "regedit/registry_store.h"
 
 namespace regedit {
 
@@ -38,52 +35,9 @@ std::u16string from_cp437(const std::string& text) {
     return out;
 }
 
-// Two names of one file, links followed (the registry is never exported onto
-// or imported).
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat x{}, y{};
-    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
-           x.st_ino == y.st_ino;
-}
-
-// True when a Wine server keeps the registry file in memory and a wine
-// program can reach it: then the server must make the change and give the
-// values (what is written into the file would be lost when it ends). With no
-// wine program an import is refused as the file's lock is taken. `found`
-// tells what server was found, whether it takes over or not.
-bool wine_takes_over(const std::string& path, const std::string& target, WineRun& wine,
-                     RegistryServer& found) {
-    found = registry_server(path, target);
-    return found.server.running && found.user_reg && wine_run_for(found.server, found.prefix, wine);
-}
-
-// Reads the registry's keys at or below `path` (none when there is no
-// registry file yet); false after saying why it cannot.
-bool load_key(const std::string& registry, const KeyPath& path, TreeKey& tree, bool& found) {
-    std::string hive, error;
-    bool missing = false;
-    found = false;
-    // The key's sections are picked out of the mapped file without decoding
-    // the rest; where that does not settle it, the file is read and parsed
-    // whole, as the messages about a file that cannot be read need.
-    if (!path.empty() && hive_file_sections_under(registry, path, hive) &&
-        tree_from_hive(hive, path, tree, found, error)) {
-        return true;
-    }
-    tree = TreeKey{};
-    found = false;
-    error.clear();
-    if (!read_whole_file(registry, hive, missing, error)) {
-        if (missing) return true;
-        say(error + "; nothing was exported");
-        return false;
-    }
-    if (hive.empty()) error = "line 1: empty file, not a Wine registry file";
-    if (hive.empty() || !tree_from_hive(hive, path, tree, found, error)) {
-        say("the registry file " + registry + " cannot be parsed: " + error + "; nothing was exported");
-        return false;
-    }
-    return true;
+// Says the store's warnings, each once.
+void say_warnings(RegistryStore& store) {
+    for (const std::string& warning : store.take_warnings()) say("warning: " + warning);
 }
 
 int export_key(const std::string& file, const std::string& key_text) {
@@ -94,32 +48,20 @@ int export_key(const std::string& file, const std::string& key_text) {
         say(error + "; nothing was exported");
         return 1;
     }
-    RegistryPlace place;
-    std::string target;
-    if (!registry_place(place, error) || !registry_file_target(place.path, target, error)) {
+    std::unique_ptr<RegistryStore> store;
+    if (!open_registry_store(store, error)) {
         say(error + "; nothing was exported");
         return 1;
     }
     TreeKey tree;
     bool found = false;
-    std::string source = place.path;
-    WineRun wine;
-    RegistryServer server;
-    if (wine_takes_over(place.path, target, wine, server)) {
-        // The server holds the live values; the file has them only once it ends.
-        if (!wine_export(wine, path, tree, found, error)) {
-            say(error + "; nothing was exported");
-            return 1;
-        }
-        source += " (read through the Wine server running for " + wine.prefix + ")";
-    } else {
-        if (server.server.running && server.prefix == folder_of(place.path)) {
-            say("warning: a Wine server is running for " + folder_of(place.path) +
-                "; the exported values may be older than Wine's");
-        }
-        if (!load_key(place.path, path, tree, found)) return 1;
+    bool read = store->read_key(path, tree, found, error);
+    say_warnings(*store);
+    if (!read) {
+        say(error + "; nothing was exported");
+        return 1;
     }
-    if (same_file(file, place.path)) {
+    if (store->is_registry_file(file)) {
         say(file + " is the registry file itself; nothing was exported");
         return 1;
     }
@@ -135,7 +77,7 @@ int export_key(const std::string& file, const std::string& key_text) {
             "with \"?\" or as hex bytes");
     }
     if (!found) {
-        say("the key \"" + key_text + "\" does not exist in " + source + "; " + file +
+        say("the key \"" + key_text + "\" does not exist in " + store->source() + "; " + file +
             " holds only the header");
         return 1;
     }
@@ -144,15 +86,15 @@ int export_key(const std::string& file, const std::string& key_text) {
 
 int import_files(const std::vector<std::string>& files) {
     std::string error;
-    RegistryPlace place;
-    if (!registry_place(place, error)) {
+    std::unique_ptr<RegistryStore> store;
+    if (!open_registry_store(store, error)) {
         say(error + "; nothing was imported");
         return 1;
     }
     std::vector<ImportOp> all;
     for (const std::string& file : files) {
-        // Merging the registry into itself would replace Wine's file with a REGEDIT4 reading of it.
-        if (same_file(file, place.path)) {
+        // Merging the registry into itself would replace it with a REGEDIT4 reading of it.
+        if (store->is_registry_file(file)) {
             say(file + " is the registry file itself; nothing was imported");
             return 1;
         }
@@ -169,18 +111,10 @@ int import_files(const std::vector<std::string>& files) {
         }
         all.insert(all.end(), ops.begin(), ops.end());
     }
-    std::string target;
-    WineRun wine;
-    RegistryServer server;
-    if (registry_file_target(place.path, target, error) && wine_takes_over(place.path, target, wine, server)) {
-        if (!wine_import(wine, all, error)) {
-            say(error + "; the import through Wine did not complete");
-            return 1;
-        }
-        return 0;
-    }
-    if (!import_into_registry(place, all, error)) {
-        say(error + "; nothing was imported");
+    bool applied = store->apply(all, error);
+    say_warnings(*store);
+    if (!applied) {
+        say(error);
         return 1;
     }
     return 0;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "regedit/hex_lines.h"
+
 namespace regedit {
 
 namespace {
@@ -93,16 +95,7 @@ private:
         if (value.type == REG_BINARY) std::snprintf(buffer, sizeof buffer, "hex:");
         else std::snprintf(buffer, sizeof buffer, "hex(%x):", value.type);
         out_ += buffer;
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            std::snprintf(buffer, sizeof buffer, "%02x", static_cast<uint8_t>(bytes[i]));
-            out_ += buffer;
-            if (i + 1 == bytes.size()) break;
-            out_ += ',';
-            if (out_.size() - line_start > 75) {
-                out_ += "\\\r\n  ";
-                line_start = out_.size() - 2;
-            }
-        }
+        append_hex_lines(bytes, out_.size() - line_start, REG_FILE_HEX_WIDTH, "\r\n", out_);
         out_ += "\r\n";
     }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "regedit/hex_lines.h"
+
 namespace regedit {
 
 namespace {
@@ -194,18 +196,7 @@ void hive_write_value(const RegValue& value, std::string& out) {
     }
     if (value.type == REG_BINARY) out += "hex:";
     else append_hex(out, "hex(%llx):", value.type);
-    size_t count = out.size() - line_start;
-    for (size_t i = 0; i < value.data.size(); ++i) {
-        append_hex(out, "%02llx", static_cast<uint8_t>(value.data[i]));
-        count += 2;
-        if (i + 1 < value.data.size()) {
-            out += ',';
-            if (++count > 76) {
-                out += "\\\n  ";
-                count = 2;
-            }
-        }
-    }
+    append_hex_lines(value.data, out.size() - line_start, HIVE_HEX_WIDTH, "\n", out);
     out += '\n';
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "regedit/registry.h"
+#include "regedit/tree.h"
 
 namespace regedit {
 
@@ -80,6 +81,16 @@ void hive_write_time_line(uint64_t filetime, std::string& out);
 std::string hive_seconds(uint64_t filetime);
 // One value line (or several, for long hex data), newline included.
 void hive_write_value(const RegValue& value, std::string& out);
+
+// Reads the keys of a user.reg text that lie at or below `under` into `root`,
+// which starts empty (paths relative to `under`); `found` tells whether that
+// key exists. Several sections of one key add up as Wine loads them, a later
+// value replacing an earlier one of the same name; the values of such a key
+// are in name order, those of a key with one section in the file's order.
+bool tree_from_hive(std::string_view text, const KeyPath& under, TreeKey& root, bool& found,
+                    std::string& error);
+// Writes a whole user.reg as Wine saves it, every key stamped `filetime`.
+void tree_to_hive(const TreeKey& root, uint64_t filetime, std::string& out);
 
 // The current time as Wine stamps keys.
 uint64_t hive_now();

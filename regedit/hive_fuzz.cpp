@@ -10,6 +10,7 @@
 #include "regedit/import_file.h"
 #include "regedit/merge.h"
 #include "regedit/tree.h"
+#include "regedit/tree_testing.h"
 
 using namespace regedit;
 

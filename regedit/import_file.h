@@ -4,7 +4,6 @@
 // with any fault gives no operations at all and one message naming the line.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,19 +11,6 @@
 #include "regedit/registry.h"
 
 namespace regedit {
-
-enum class OpKind { CreateKey, DeleteKey, SetValue, DeleteValue };
-
-// One change: for SetValue the whole value, for DeleteValue its name only.
-// The operations of one section share its key's path, so that a key with
-// many values costs its path once, however deep it is.
-struct ImportOp {
-    OpKind kind = OpKind::CreateKey;
-    std::shared_ptr<const KeyPath> key;
-    RegValue value;
-
-    const KeyPath& path() const { return *key; }
-};
 
 // Parses a key as written on the command line or in a section header
 // ("HKEY_CURRENT_USER\..." or "HKCU\...", case-blind, empty components

@@ -9,6 +9,7 @@
 #include "regedit/export_file.h"
 #include "regedit/import_file.h"
 #include "regedit/tree.h"
+#include "regedit/tree_testing.h"
 
 using namespace regedit;
 

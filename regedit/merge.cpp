@@ -335,7 +335,6 @@ bool HiveMerge::prepare(std::string_view hive, const std::vector<ImportOp>& ops,
     std::vector<Plan::NewKey> new_keys;
     std::vector<Plan::Rewrite> rewrites;
     plan.resolve(new_keys, rewrites);
-    auto section_end = [&](size_t i) { return i + 1 < sections_.size() ? sections_[i + 1] : hive.size(); };
     for (size_t i : plan.dropped()) events_.push_back(Event{i, EventKind::Drop, {}});
     std::vector<ValueEdit> removals;
     for (const Plan::Rewrite& r : rewrites) {
@@ -385,13 +384,18 @@ bool HiveMerge::prepare(std::string_view hive, const std::vector<ImportOp>& ops,
     return true;
 }
 
+size_t HiveMerge::section_begin(size_t i) const {
+    return i < sections_.size() ? sections_[i] : hive_.size();
+}
+
+size_t HiveMerge::section_end(size_t i) const { return section_begin(i + 1); }
+
 bool HiveMerge::write(const HiveSink& sink) const {
     Emitter emitter(sink, hive_);
     for (size_t i = 0; i < events_.size(); ++i) {
         const Event& event = events_[i];
-        size_t begin = event.section < sections_.size() ? sections_[event.section] : hive_.size();
-        size_t end = event.section + 1 < sections_.size() ? sections_[event.section + 1] : hive_.size();
-        if (!emitter.copy_to(begin)) return false;
+        const size_t end = section_end(event.section);
+        if (!emitter.copy_to(section_begin(event.section))) return false;
         switch (event.kind) {
             case EventKind::Insert: {
                 if (!emitter.blank_line() || !emitter.out(event.text)) return false;

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "regedit/import_file.h"
+#include "regedit/registry.h"
 
 namespace regedit {
 
@@ -42,6 +42,10 @@ private:
         EventKind kind;
         std::string text;
     };
+
+    // Where section `i` begins and ends (the end of the text past the last).
+    size_t section_begin(size_t i) const;
+    size_t section_end(size_t i) const;
 
     std::string_view hive_;
     std::vector<size_t> sections_;  // offsets of the section lines

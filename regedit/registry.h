@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,20 @@ using KeyPath = std::vector<std::u16string>;
 constexpr size_t MAX_KEY_DEPTH = 512;
 // The reason given for such a key.
 std::string too_deep_message();
+
+// One change to the registry: for SetValue the whole value, for DeleteValue
+// its name only. A list of them is what an import means, whatever file or
+// store it comes from or goes to; the operations of one key share its path,
+// so that a key with many values costs its path once, however deep it is.
+enum class OpKind { CreateKey, DeleteKey, SetValue, DeleteValue };
+
+struct ImportOp {
+    OpKind kind = OpKind::CreateKey;
+    std::shared_ptr<const KeyPath> key;
+    RegValue value;
+
+    const KeyPath& path() const { return *key; }
+};
 
 // Case folding used for every name comparison: a code unit to its small
 // letter by Unicode's simple case mapping (every script of the Basic

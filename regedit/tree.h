@@ -1,6 +1,6 @@
 // A registry held whole in memory: keys with their values in order and
-// their subkeys sorted by `compare_names`. It serves export (the part below
-// one key) and the checks that an edited file says what the import meant.
+// their subkeys sorted by `compare_names`. It is what a store reads a key
+// into for export, and what the checks of an import compare.
 // A key's name is the one it was first created with; lookups are case-blind.
 #pragma once
 
@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "regedit/import_file.h"
 #include "regedit/registry.h"
 
 namespace regedit {
@@ -47,19 +46,5 @@ TreeKey& tree_ensure(TreeKey& root, const KeyPath& path);
 // first value whose name sorts after it (the place Wine gives a new value).
 void tree_set_value(TreeKey& key, const RegValue& value);
 void tree_apply(TreeKey& root, const std::vector<ImportOp>& ops);
-
-// Reads the keys of a user.reg text that lie at or below `under` into `root`,
-// which starts empty (paths relative to `under`); `found` tells whether that
-// key exists. Several sections of one key add up as Wine loads them, a later
-// value replacing an earlier one of the same name; the values of such a key
-// are in name order, those of a key with one section in the file's order.
-bool tree_from_hive(std::string_view text, const KeyPath& under, TreeKey& root, bool& found,
-                    std::string& error);
-// Writes a whole user.reg as Wine saves it, every key stamped `filetime`.
-void tree_to_hive(const TreeKey& root, uint64_t filetime, std::string& out);
-
-bool trees_equal(const TreeKey& a, const TreeKey& b);
-// A readable listing of the tree, for test failure messages.
-std::string tree_dump(const TreeKey& root);
 
 }  // namespace regedit

@@ -13,6 +13,10 @@
 #include <map>
 #include <optional>
 
+#include "regedit/files.h"
+#include "regedit/hex_lines.h"
+#include "regedit/import_file.h"
+
 namespace regedit {
 
 namespace {
@@ -164,19 +168,9 @@ void hex_value(const RegValue& value, std::u16string& out) {
     if (value.type == REG_BINARY) std::snprintf(head, sizeof head, "hex:");
     else std::snprintf(head, sizeof head, "hex(%x):", value.type);
     out += from_ascii(head);
-    size_t line = out.size() - out.rfind(u'\n');
-    for (size_t i = 0; i < value.data.size(); ++i) {
-        char byte[4];
-        std::snprintf(byte, sizeof byte, "%02x", static_cast<uint8_t>(value.data[i]));
-        out += from_ascii(byte);
-        line += 2;
-        if (i + 1 == value.data.size()) break;
-        out += u',';
-        if (++line > 76) {
-            out += u"\\\r\n  ";
-            line = 2;
-        }
-    }
+    size_t line_start = out.rfind(u'\n');
+    size_t column = line_start == std::u16string::npos ? out.size() : out.size() - line_start - 1;
+    append_hex_lines(value.data, column, REG_FILE_HEX_WIDTH, u"\r\n", out);
 }
 
 // A string fit to be written as text: terminated, without control characters.

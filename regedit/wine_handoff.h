@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "regedit/import_file.h"
-#include "regedit/store.h"
+#include "regedit/registry.h"
 #include "regedit/tree.h"
+#include "regedit/wine_server.h"
 
 namespace regedit {
 

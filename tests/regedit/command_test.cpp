@@ -5,9 +5,11 @@
 
 #include <chrono>
 
+#include "regedit/hive.h"
 #include "regedit/import_file.h"
-#include "regedit/store.h"
 #include "regedit/tree.h"
+#include "regedit/tree_testing.h"
+#include "regedit/user_reg_store.h"
 #include "regedit_run.h"
 
 using namespace regedit_test;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "regedit/hive.h"
+#include "regedit/import_file.h"
+#include "regedit/tree_testing.h"
 #include "regedit_run.h"
 
 using namespace regedit;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "regedit/hive.h"
 #include "regedit/tree.h"
+#include "regedit/tree_testing.h"
 #include "regedit_run.h"
 
 using namespace regedit;

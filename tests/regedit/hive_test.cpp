@@ -4,6 +4,7 @@
 
 #include "describe.h"
 #include "regedit/tree.h"
+#include "regedit/tree_testing.h"
 #include "regedit_run.h"
 
 using namespace regedit;

@@ -5,7 +5,9 @@
 #include <sstream>
 
 #include "regedit/hive.h"
+#include "regedit/import_file.h"
 #include "regedit/tree.h"
+#include "regedit/tree_testing.h"
 #include "regedit_run.h"
 
 using namespace regedit;

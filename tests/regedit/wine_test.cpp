@@ -7,9 +7,11 @@
 #include <thread>
 
 #include "describe.h"
+#include "regedit/hive.h"
 #include "regedit/import_file.h"
-#include "regedit/store.h"
 #include "regedit/tree.h"
+#include "regedit/tree_testing.h"
+#include "regedit/wine_server.h"
 #include "regedit_run.h"
 
 using namespace regedit;
@@ -29,6 +31,8 @@ bool on_path(const std::string& program) {
         start = end + 1;
     }
 }
+
+bool wine_server_running(const std::string& prefix) { return find_wine_server(prefix).running; }
 
 // The TMPDIR of the Wine commands run for a prefix, unless they are given one.
 std::string wine_temp(const std::string& prefix) { return prefix + ".tmp"; }

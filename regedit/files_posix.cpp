@@ -1,0 +1,159 @@
+#include "regedit/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "regedit/posix_files.h"
+
+namespace regedit {
+
+namespace {
+
+const char TEMP_MARK[] = ".lumvex-new-";
+
+}  // namespace
+
+Fd::~Fd() {
+    if (fd >= 0) close(fd);
+}
+
+std::string cause(int error_number) { return std::strerror(error_number); }
+
+std::string base_name(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string read_link(const std::string& path) {
+    char target[4096];
+    ssize_t size = readlink(path.c_str(), target, sizeof target);
+    return size <= 0 || static_cast<size_t>(size) == sizeof target ? std::string()
+                                                                    : std::string(target, size);
+}
+
+bool write_all(int fd, std::string_view piece) {
+    while (!piece.empty()) {
+        ssize_t done = ::write(fd, piece.data(), piece.size());
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            if (done == 0) errno = EIO;
+            return false;
+        }
+        piece.remove_prefix(static_cast<size_t>(done));
+    }
+    return true;
+}
+
+mode_t new_file_mode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+std::string temp_start(const std::string& path) {
+    std::string start(1, '.');
+    start.append(base_name(path));
+    start.append(TEMP_MARK);
+    return start;
+}
+
+bool replace_file(const std::string& path, const std::string& what, const struct stat& like,
+                  bool durable, const FileFill& fill, std::string& error) {
+    std::string temp = folder_of(path) + "/" + temp_start(path) + "XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        error = "cannot create a new copy of " + what + " in " + folder_of(path) + ": " + cause(errno);
+        return false;
+    }
+    int failure = 0;
+    const char* step = "write";
+    if (!fill(fd)) {
+        failure = errno;
+    } else if (fchmod(fd, like.st_mode & 07777) != 0) {
+        failure = errno, step = "set the mode of";
+    } else if (durable && fsync(fd) != 0) {
+        failure = errno, step = "flush";
+    }
+    if (failure == 0 && (like.st_uid != geteuid() || like.st_gid != getegid())) {
+        if (fchown(fd, like.st_uid, like.st_gid) != 0) {
+            // Not allowed to give it away: it stays ours, with the mode asked for.
+        }
+    }
+    if (close(fd) != 0 && failure == 0) failure = errno, step = "close";
+    if (failure == 0 && rename(temp.c_str(), path.c_str()) != 0) failure = errno, step = "rename";
+    if (failure != 0) {
+        unlink(temp.c_str());
+        error = std::string("cannot ") + step + " the new copy " + temp + " of " + what + ": " +
+                cause(failure);
+        return false;
+    }
+    if (!durable) return true;
+    Fd folder(open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd >= 0) fsync(folder.fd);
+    return true;
+}
+
+std::string folder_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat x{}, y{};
+    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+           x.st_ino == y.st_ino;
+}
+
+bool read_whole_file(const std::string& path, std::string& text, bool& missing,
+                     std::string& error) {
+    text.clear();
+    missing = false;
+    Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.fd < 0) {
+        missing = errno == ENOENT;
+        error = "cannot open " + path + ": " + cause(errno);
+        return false;
+    }
+    struct stat st{};
+    if (fstat(fd.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        error = "cannot read " + path + ": " + (S_ISDIR(st.st_mode) ? "it is a folder" : cause(errno));
+        return false;
+    }
+    // One byte more than the file holds, so the read that finds its end needs no growth.
+    text.resize(static_cast<size_t>(st.st_size) + 1);
+    size_t have = 0;
+    for (;;) {
+        if (have == text.size()) text.resize(have + 65536);
+        ssize_t got = ::read(fd.fd, text.data() + have, text.size() - have);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = "cannot read " + path + ": " + cause(errno);
+            return false;
+        }
+        if (got == 0) break;
+        have += static_cast<size_t>(got);
+    }
+    text.resize(have);
+    return true;
+}
+
+bool write_whole_file(const std::string& path, std::string_view text, std::string& error) {
+    // A file of that name keeps its mode; a new one (or one replacing a link) follows the umask.
+    struct stat like{};
+    if (lstat(path.c_str(), &like) != 0 || !S_ISREG(like.st_mode)) like.st_mode = new_file_mode();
+    like.st_uid = geteuid();
+    like.st_gid = getegid();
+    auto fill = [text](int fd) { return write_all(fd, text); };
+    // Whole or not there at all, but not flushed: an export is read at once and
+    // made again at the next start, and a flush can take longer than the rest.
+    return replace_file(path, path, like, false, fill, error);
+}
+
+}  // namespace regedit

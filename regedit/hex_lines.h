@@ -1,0 +1,37 @@
+// Hex data as every text format here writes it, "xx,xx,...": after a comma
+// that takes a line past its width the line ends in "\" and the next begins
+// with two blanks. The widths are the ones Wine writes with.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace regedit {
+
+constexpr size_t HIVE_HEX_WIDTH = 76;      // user.reg, as the Wine server saves it
+constexpr size_t REG_FILE_HEX_WIDTH = 75;  // import and export files, as Wine's regedit writes them
+
+// Appends `data` to `out` (a std::string or std::u16string); `column` is the
+// length of the line so far, `eol` the line end the format uses.
+template <typename String>
+void append_hex_lines(std::string_view data, size_t column, size_t width,
+                      const typename String::value_type* eol, String& out) {
+    constexpr char DIGITS[] = "0123456789abcdef";
+    for (size_t i = 0; i < data.size(); ++i) {
+        const uint8_t byte = static_cast<uint8_t>(data[i]);
+        out += static_cast<typename String::value_type>(DIGITS[byte >> 4]);
+        out += static_cast<typename String::value_type>(DIGITS[byte & 15]);
+        column += 2;
+        if (i + 1 == data.size()) break;
+        out += static_cast<typename String::value_type>(',');
+        if (++column > width) {
+            out += static_cast<typename String::value_type>('\\');
+            out += eol;
+            out.append(2, static_cast<typename String::value_type>(' '));
+            column = 2;
+        }
+    }
+}
+
+}  // namespace regedit

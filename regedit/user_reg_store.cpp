@@ -1,0 +1,324 @@
+#include "regedit/user_reg_store.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "regedit/files.h"
+#include "regedit/hive.h"
+#include "regedit/hive_scan.h"
+#include "regedit/merge.h"
+#include "regedit/posix_files.h"
+#include "regedit/wine_handoff.h"
+#include "regedit/wine_server.h"
+
+namespace regedit {
+
+namespace {
+
+constexpr size_t WRITE_CHUNK = 1 << 16;
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+bool is_folder(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string home_folder() {
+    std::string home = env("HOME");
+    if (!home.empty()) return home;
+    const passwd* entry = getpwuid(getuid());
+    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
+}
+
+bool make_folders(const std::string& folder, std::string& error) {
+    for (size_t slash = 1; slash != std::string::npos;) {
+        slash = folder.find('/', slash + 1);
+        std::string part = folder.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = "cannot create the folder " + part + ": " + cause(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Copies left by a writer that was killed; only called under the lock.
+void remove_stale_copies(const std::string& path) {
+    DIR* dir = opendir(folder_of(path).c_str());
+    if (dir == nullptr) return;
+    std::string mark = temp_start(path);
+    while (const dirent* entry = readdir(dir)) {
+        if (std::strncmp(entry->d_name, mark.c_str(), mark.size()) == 0) {
+            unlinkat(dirfd(dir), entry->d_name, 0);
+        }
+    }
+    closedir(dir);
+}
+
+// Writes the merged text as the new registry file, with the old one's mode and owner.
+bool replace_registry(const std::string& path, const HiveMerge& merge, const struct stat& old,
+                      std::string& error) {
+    auto fill = [&merge](int fd) {
+        // Small pieces (new and edited sections) are gathered; large spans go straight out.
+        std::string gathered;
+        auto flush = [&] {
+            bool ok = write_all(fd, gathered);
+            gathered.clear();
+            return ok;
+        };
+        auto sink = [&](std::string_view piece) {
+            if (piece.size() >= WRITE_CHUNK) return flush() && write_all(fd, piece);
+            gathered += piece;
+            return gathered.size() < WRITE_CHUNK || flush();
+        };
+        return merge.write(sink) && flush();
+    };
+    return replace_file(path, "the registry file", old, true, fill, error);
+}
+
+// A file made here by root in someone else's folder goes to the folder's
+// owner, so that root never leaves the owner a file they cannot replace.
+void give_to_folder_owner(int fd, const std::string& folder) {
+    struct stat st{};
+    if (geteuid() != 0 || stat(folder.c_str(), &st) != 0 || st.st_uid == 0) return;
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // Left as it is: the file is still usable by root.
+    }
+}
+
+// The lock of a registry file: "<file>.lock" beside it, held with flock for
+// the whole read-modify-write and removed by its holder before it lets go,
+// so nothing stays beside the registry. A waiter whose lock file was removed
+// meanwhile holds a file no one else will take, so it opens the name again.
+// A lock file a killed run left is taken at once and removed in turn.
+class RegistryLock {
+public:
+    RegistryLock() = default;
+    RegistryLock(const RegistryLock&) = delete;
+    RegistryLock& operator=(const RegistryLock&) = delete;
+    ~RegistryLock() {
+        if (fd_ < 0) return;
+        unlink(path_.c_str());
+        close(fd_);
+    }
+
+    bool take(const std::string& path, const std::string& folder, std::string& error) {
+        for (;;) {
+            // Read-only is enough for flock, and lets the owner use a lock file root left.
+            Fd fd(open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+            if (fd.fd < 0) {
+                error = "cannot create the lock file " + path + ": " +
+                        (errno == ELOOP ? "it is a symbolic link" : cause(errno));
+                return false;
+            }
+            give_to_folder_owner(fd.fd, folder);
+            while (flock(fd.fd, LOCK_EX) != 0) {
+                if (errno != EINTR) {
+                    error = "cannot lock " + path + ": " + cause(errno);
+                    return false;
+                }
+            }
+            struct stat held{}, named{};
+            if (fstat(fd.fd, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                path_ = path;
+                std::swap(fd_, fd.fd);
+                return true;
+            }
+        }
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// Merges `ops` into the registry file at `place`; false with a message when
+// the registry is left unchanged for a reason other than having nothing to do.
+bool merge_into_file(const RegistryPlace& place, const std::vector<ImportOp>& ops,
+                          std::string& error) {
+    std::string path;
+    if (!registry_file_target(place.path, path, error)) return false;
+    std::string folder = folder_of(path);
+    if (place.create_folder && !make_folders(folder, error)) return false;
+    RegistryLock lock;
+    if (!lock.take(path + ".lock", folder, error)) return false;
+    RegistryServer wine = registry_server(place.path, path);
+    if (wine.server.running) {
+        error = "a Wine server is running for the prefix " + wine.prefix +
+                "; it would overwrite the change when it ends (close the Wine programs or run "
+                "\"wineserver -k\", then try again)";
+        return false;
+    }
+    remove_stale_copies(path);
+    std::string text;
+    bool missing = false;
+    struct stat old{};
+    if (!read_whole_file(path, text, missing, error)) {
+        if (!missing) return false;
+        text = HIVE_HEADER;
+        // A new registry file follows the umask and belongs to the folder's owner when root makes it.
+        if (geteuid() != 0 || stat(folder.c_str(), &old) != 0 || old.st_uid == 0) {
+            old.st_uid = geteuid();
+            old.st_gid = getegid();
+        }
+        old.st_mode = new_file_mode();
+    } else {
+        stat(path.c_str(), &old);
+    }
+    HiveMerge merge;
+    if (!merge.prepare(text, ops, hive_now(), error)) {
+        error = "the registry file " + path + " cannot be parsed: " + error;
+        return false;
+    }
+    if (!merge.changed()) return true;
+    return replace_registry(path, merge, old, error);
+}
+
+// True when a Wine server keeps the registry file in memory and a wine
+// program can reach it: then the server must make the change and give the
+// values (what is written into the file would be lost when it ends). With no
+// wine program an import is refused as the file's lock is taken. `found`
+// tells what server was found, whether it takes over or not.
+bool wine_takes_over(const std::string& path, const std::string& target, WineRun& wine,
+                     RegistryServer& found) {
+    found = registry_server(path, target);
+    return found.server.running && found.user_reg && wine_run_for(found.server, found.prefix, wine);
+}
+
+// Reads the registry's keys at or below `path` from the file (none when
+// there is no registry file yet).
+bool load_key(const std::string& registry, const KeyPath& path, TreeKey& tree, bool& found,
+              std::string& error) {
+    std::string hive;
+    bool missing = false;
+    found = false;
+    // The key's sections are picked out of the mapped file without decoding
+    // the rest; where that does not settle it, the file is read and parsed
+    // whole, as the messages about a file that cannot be read need.
+    if (!path.empty() && hive_file_sections_under(registry, path, hive) &&
+        tree_from_hive(hive, path, tree, found, error)) {
+        return true;
+    }
+    tree = TreeKey{};
+    found = false;
+    error.clear();
+    if (!read_whole_file(registry, hive, missing, error)) return missing;
+    if (hive.empty()) error = "line 1: empty file, not a Wine registry file";
+    if (hive.empty() || !tree_from_hive(hive, path, tree, found, error)) {
+        error = "the registry file " + registry + " cannot be parsed: " + error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool registry_file_target(const std::string& path, std::string& target, std::string& error) {
+    target = path;
+    struct stat link{};
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        int failure = errno;
+        error = "the registry file " + path + " is a symbolic link to " + read_link(path) +
+                (failure == ENOENT ? ", which does not exist" : ": " + cause(failure));
+        return false;
+    }
+    target = resolved;
+    std::free(resolved);
+    return true;
+}
+
+bool registry_place(RegistryPlace& place, std::string& error) {
+    place = {};
+    std::string own = env("LUMVEX_REGISTRY");
+    if (!own.empty()) {
+        if (!is_folder(folder_of(own))) {
+            error = "LUMVEX_REGISTRY names " + own + ", whose folder " + folder_of(own) +
+                    " does not exist";
+            return false;
+        }
+        place.path = own;
+        return true;
+    }
+    // A prefix that is named but missing is a mistake, never a reason to edit another registry.
+    std::string prefix = env("WINEPREFIX");
+    if (!prefix.empty()) {
+        if (!is_folder(prefix)) {
+            error = "WINEPREFIX names " + prefix + ", which is not an existing folder";
+            return false;
+        }
+        place.path = prefix + "/user.reg";
+        return true;
+    }
+    std::string home = home_folder();
+    if (is_folder(home + "/.wine")) {
+        place.path = home + "/.wine/user.reg";
+        return true;
+    }
+    std::string data = env("XDG_DATA_HOME");
+    if (data.empty() || data[0] != '/') data = home + "/.local/share";
+    place.path = data + "/lumvex/user.reg";
+    place.create_folder = true;
+    return true;
+}
+
+bool UserRegStore::read_key(const KeyPath& path, TreeKey& key, bool& found, std::string& error) {
+    source_ = place_.path;
+    std::string target;
+    if (!registry_file_target(place_.path, target, error)) return false;
+    WineRun wine;
+    RegistryServer server;
+    if (wine_takes_over(place_.path, target, wine, server)) {
+        // The server holds the live values; the file has them only once it ends.
+        if (!wine_export(wine, path, key, found, error)) return false;
+        source_ += " (read through the Wine server running for " + wine.prefix + ")";
+        return true;
+    }
+    if (server.server.running && server.prefix == folder_of(place_.path)) {
+        warn("a Wine server is running for " + folder_of(place_.path) +
+             "; the exported values may be older than Wine's");
+    }
+    return load_key(place_.path, path, key, found, error);
+}
+
+bool UserRegStore::apply(const std::vector<ImportOp>& ops, std::string& error) {
+    std::string target;
+    WineRun wine;
+    RegistryServer server;
+    if (registry_file_target(place_.path, target, error) &&
+        wine_takes_over(place_.path, target, wine, server)) {
+        if (wine_import(wine, ops, error)) return true;
+        error += "; the import through Wine did not complete";
+        return false;
+    }
+    if (merge_into_file(place_, ops, error)) return true;
+    error += "; nothing was imported";
+    return false;
+}
+
+bool UserRegStore::is_registry_file(const std::string& file) const {
+    return same_file(file, place_.path);
+}
+
+bool open_registry_store(std::unique_ptr<RegistryStore>& store, std::string& error) {
+    RegistryPlace place;
+    if (!registry_place(place, error)) return false;
+    store = std::make_unique<UserRegStore>(std::move(place));
+    return true;
+}
+
+}  // namespace regedit
