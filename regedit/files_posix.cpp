@@ -18,8 +18,12 @@ const char TEMP_MARK[] = ".lumvex-new-";
 
 }  // namespace
 
-Fd::~Fd() {
-    if (fd >= 0) close(fd);
+Fd::~Fd() { close(); }
+
+int Fd::close() {
+    int result = fd >= 0 ? ::close(fd) : 0;
+    fd = -1;
+    return result;
 }
 
 std::string cause(int error_number) { return std::strerror(error_number); }
@@ -65,7 +69,8 @@ std::string temp_start(const std::string& path) {
 bool replace_file(const std::string& path, const std::string& what, const struct stat& like,
                   bool durable, const FileFill& fill, std::string& error) {
     std::string temp = folder_of(path) + "/" + temp_start(path) + "XXXXXX";
-    int fd = mkstemp(temp.data());
+    Fd copy(mkstemp(temp.data()));
+    const int fd = copy.fd;
     if (fd < 0) {
         error = "cannot create a new copy of " + what + " in " + folder_of(path) + ": " + cause(errno);
         return false;
@@ -84,7 +89,7 @@ bool replace_file(const std::string& path, const std::string& what, const struct
             // Not allowed to give it away: it stays ours, with the mode asked for.
         }
     }
-    if (close(fd) != 0 && failure == 0) failure = errno, step = "close";
+    if (copy.close() != 0 && failure == 0) failure = errno, step = "close";
     if (failure == 0 && rename(temp.c_str(), path.c_str()) != 0) failure = errno, step = "rename";
     if (failure != 0) {
         unlink(temp.c_str());

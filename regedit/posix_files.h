@@ -17,6 +17,8 @@ struct Fd {
     int fd = -1;
     explicit Fd(int f) : fd(f) {}
     ~Fd();
+    // Closes it now, giving close()'s result (0 when it was closed already).
+    int close();
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
 };

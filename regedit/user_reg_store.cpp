@@ -108,10 +108,9 @@ public:
     RegistryLock() = default;
     RegistryLock(const RegistryLock&) = delete;
     RegistryLock& operator=(const RegistryLock&) = delete;
+    // Removes the lock file while it is still held; fd_ then lets go.
     ~RegistryLock() {
-        if (fd_ < 0) return;
-        unlink(path_.c_str());
-        close(fd_);
+        if (fd_.fd >= 0) unlink(path_.c_str());
     }
 
     bool take(const std::string& path, const std::string& folder, std::string& error) {
@@ -134,7 +133,7 @@ public:
             if (fstat(fd.fd, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
                 held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
                 path_ = path;
-                std::swap(fd_, fd.fd);
+                std::swap(fd_.fd, fd.fd);
                 return true;
             }
         }
@@ -142,7 +141,7 @@ public:
 
 private:
     std::string path_;
-    int fd_ = -1;
+    Fd fd_{-1};
 };
 
 // Merges `ops` into the registry file at `place`; false with a message when
