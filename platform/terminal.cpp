@@ -27,6 +27,7 @@
 #include "file_descriptor.h"
 #include "host_watch.h"
 #include "platform/backend.h"
+#include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/program.h"
 #include "platform/program_end.h"
@@ -82,7 +83,7 @@ bool name_starts(const char* term, std::string_view prefix) {
     return std::string_view(term).substr(0, prefix.size()) == prefix;
 }
 
-class TerminalBackend : public Backend {
+class TerminalBackend : public Backend, private DisplaySink {
 public:
     void start(FileDescriptor fd, const char* term, const TerminalProfile& profile);
 
@@ -93,8 +94,11 @@ public:
     void restore() override;
 
 private:
-    // The notice shows instead of the screen.
-    bool too_small() const { return writer_.rows < SCREEN_ROWS || writer_.cols < SCREEN_COLS; }
+    // The display's updates, as bytes for the terminal in out_.
+    void frame(const ScreenCells* shown, const ScreenCells& next, const CursorState& cursor) override {
+        writer_frame(writer_, shown, next, cursor, out_);
+    }
+    void notice(const std::vector<std::string>& lines) override { writer_notice(writer_, lines, out_); }
     void enter();
     void leave();
     void redraw_all();
@@ -118,9 +122,7 @@ private:
     int64_t input_since_ = 0;    // when the unfinished sequence last got a byte
     int escape_wait_ms_ = ESCAPE_WAIT_MS;  // for a lone Esc (ESCDELAY)
     DecoderState decoder_;
-    VideoCell shown_[SCREEN_ROWS][SCREEN_COLS] = {};
-    bool shown_valid_ = false;   // shown_ is what the terminal has
-    bool notice_shown_ = false;
+    Display display_;            // what the terminal shows, or the notice
     TerminalWriter writer_;
     std::string out_;            // bytes for the terminal, sent by flush() in one write
 };
@@ -173,8 +175,7 @@ void TerminalBackend::redraw_all() {
         writer_.rows = size.ws_row;
         writer_.cols = size.ws_col;
     }
-    shown_valid_ = false;
-    notice_shown_ = false;
+    display_.resize(writer_.rows, writer_.cols);
 }
 
 // Puts the terminal into the program's modes (again, after a suspension) and
@@ -236,18 +237,7 @@ void TerminalBackend::present() {
         act_on_signals(none);  // ends the program
     }
     if (!entered_) return;
-    if (too_small()) {
-        if (!notice_shown_) writer_notice(writer_, program_too_small_notice(writer_.cols, writer_.rows), out_);
-        notice_shown_ = true;
-        shown_valid_ = false;
-        flush();
-        return;
-    }
-    bool full = notice_shown_ || !shown_valid_;
-    writer_frame(writer_, full ? nullptr : &shown_, video_memory, cursor_state(), out_);
-    std::memcpy(shown_, video_memory, sizeof shown_);
-    shown_valid_ = true;
-    notice_shown_ = false;
+    display_.present(*this);
     flush();
 }
 
@@ -322,7 +312,7 @@ void TerminalBackend::decode(std::vector<InputEvent>& out) {
         position += decoded.length;
         // Over the notice the user sees no dialog to act on: keys and mouse
         // reports go nowhere (Ctrl+C and Ctrl+Z still work).
-        if (decoded.result == DecodeResult::EVENT && !too_small()) out.push_back(decoded.event);
+        if (decoded.result == DecodeResult::EVENT && !display_.too_small()) out.push_back(decoded.event);
         if (decoded.result == DecodeResult::INTERRUPT) platform_terminate(SIGINT);
         if (decoded.result == DecodeResult::SUSPEND) suspend(out);
     }

@@ -54,8 +54,6 @@ struct TerminalState {
     int style = -1;          // the DECSCUSR style last sent
 };
 
-using ScreenCells = VideoCell[SCREEN_ROWS][SCREEN_COLS];
-
 struct TerminalWriter {
     TerminalProfile profile;
     Glyph glyphs[256];  // by cell character

@@ -15,8 +15,11 @@ struct VideoCell {
     uint8_t attribute;  // background * 16 + foreground
 };
 
+// A whole screen of cells, as video memory holds it.
+using ScreenCells = VideoCell[SCREEN_ROWS][SCREEN_COLS];
+
 // The screen, row-major: video_memory[row - 1][col - 1].
-extern VideoCell video_memory[SCREEN_ROWS][SCREEN_COLS];
+extern ScreenCells video_memory;
 
 // INT 10h function 0Fh: the video mode. Always 3 (80 x 25 colour text).
 int video_mode();
