@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
+#include "child_runner.h"
 #include "host.h"
 #include "host_child.h"
 #include "host_watch.h"
 #include "platform/backend.h"
 #include "platform/dos.h"
-#include "platform/dos_internal.h"
 #include "platform/input_queue.h"
 #include "platform/program.h"
 #include "platform/program_state.h"

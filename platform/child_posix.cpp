@@ -17,11 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "child_runner.h"
 #include "errno_posix.h"
 #include "file_descriptor.h"
 #include "host_child.h"
 #include "host_watch.h"
-#include "platform/dos_internal.h"
 
 extern char** environ;
 

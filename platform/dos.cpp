@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "host_files.h"
-#include "platform/dos_internal.h"
 
 namespace {
 

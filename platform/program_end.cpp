@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "child_runner.h"
 #include "host.h"
 #include "platform/backend.h"
 #include "platform/dos.h"
-#include "platform/dos_internal.h"
 #include "platform/program.h"
 
 void platform_end(const ProgramEnd& end) {

@@ -39,14 +39,14 @@ public:
     int exit_check_ms() const;
 
     // Hands what the pipe holds now, up to `limit` bytes, to child_output
-    // (dos_internal.h); once the pipe is at its end it is watched no more.
+    // (child_runner.h); once the pipe is at its end it is watched no more.
     void read_output(size_t limit);
 
     // Whether the child itself has exited; then `end` says how (how, code).
     bool exited(ChildEnd& end);
 
     // Ends the child's whole group or job: asked first, forced after
-    // CHILD_KILL_GRACE_MS (dos_internal.h).
+    // CHILD_KILL_GRACE_MS (child_runner.h).
     void end_tree();
 
     struct State;

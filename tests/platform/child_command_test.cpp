@@ -18,8 +18,8 @@
 #include <sstream>
 #include <thread>
 
+#include "child_runner.h"
 #include "platform/dos.h"
-#include "platform/dos_internal.h"
 #include "platform/input_queue.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"

@@ -1,6 +1,6 @@
-// What the file services, the end of the program and the child-command
-// runner share inside the platform: the child's output (teletyped or kept)
-// and the process group of the child that is running, if any.
+// What the end of the program, the host's child processes and the portable
+// child-command runner share inside the platform: the child's output
+// (teletyped or kept) and the child that is running, if any.
 #pragma once
 
 #include <string>
