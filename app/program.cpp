@@ -12,7 +12,14 @@ std::vector<std::string> too_small_notice(int cols, int rows) {
 }
 
 // LUMVEX_EDITOR_FOLDER: the install's libexec/lumvex from its bin folder.
-constexpr ProgramFacts LUMVEX{"lumvex", "regedit", "LUMVEX_REGEDIT", LUMVEX_EDITOR_FOLDER, too_small_notice};
+constexpr ProgramFacts LUMVEX{
+    .name = "lumvex",
+    .editor_word = "regedit",
+    .editor_setting = "LUMVEX_REGEDIT",
+    .editor_folder = LUMVEX_EDITOR_FOLDER,
+    .too_small_notice = too_small_notice,
+    .no_mouse_setting = "LUMVEX_NO_MOUSE",
+};
 
 }  // namespace
 

@@ -22,6 +22,8 @@ struct ProgramFacts {
     // The lines shown instead of the screen while the display is smaller than
     // 80 x 25, for a display of cols x rows; none without a function.
     std::vector<std::string> (*too_small_notice)(int cols, int rows) = nullptr;
+    // The environment variable that, set to 1, keeps the mouse off ("LUMVEX_NO_MOUSE").
+    std::string_view no_mouse_setting;
 };
 
 // Registers the program's facts. The struct is copied; the texts it points

@@ -157,7 +157,8 @@ void TerminalBackend::start(FileDescriptor fd, const char* term, const TerminalP
     decoder_.utf8 = profile.utf8;
     escape_wait_ms_ = terminal_escape_wait(std::getenv("ESCDELAY"));
     writer_setup(writer_, profile);
-    const char* no_mouse = std::getenv("LUMVEX_NO_MOUSE");
+    const std::string setting(platform_program().no_mouse_setting);
+    const char* no_mouse = setting.empty() ? nullptr : std::getenv(setting.c_str());
     bool xterm_like = name_starts(term, "xterm") || name_starts(term, "tmux") ||
                       name_starts(term, "screen") || name_starts(term, "rxvt");
     mouse_ = !(no_mouse && std::strcmp(no_mouse, "1") == 0) && (writer_.profile.mouse_reports || xterm_like);

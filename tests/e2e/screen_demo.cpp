@@ -49,7 +49,8 @@ std::vector<std::string> too_small_notice(int cols, int rows) {
             "Please enlarge it, or press Ctrl+C to quit."};
 }
 
-constexpr ProgramFacts SCREEN_DEMO{"screen_demo", "", "", "", too_small_notice};
+// No registry editor: the demo runs no commands.
+constexpr ProgramFacts SCREEN_DEMO{"screen_demo", "", "", "", too_small_notice, "LUMVEX_NO_MOUSE"};
 
 }  // namespace
 

@@ -242,7 +242,7 @@ protected:
         if (const char* v = std::getenv("LUMVEX_REGEDIT")) saved_setting = v;
         if (const char* v = std::getenv("PATH")) saved_path = v;
         unsetenv("LUMVEX_REGEDIT");
-        platform_set_program({"lumvex", "regedit", "LUMVEX_REGEDIT", "../libexec/lumvex"});
+        platform_set_program({"lumvex", "regedit", "LUMVEX_REGEDIT", "../libexec/lumvex", nullptr, ""});
     }
     void TearDown() override {
         platform_set_program({});

@@ -31,7 +31,7 @@ std::vector<std::string> notice_of(int cols, int rows) {
 
 TEST(Display, SendsTheNoticeOnceWhileTooSmallAndTheWholeScreenAfterIt) {
     ScriptedBackend machine;
-    platform_set_program({"test", "", "", "", notice_of});
+    platform_set_program({"test", "", "", "", notice_of, ""});
     struct Step { int rows, cols; bool resized; std::string update; };
     const Step steps[] = {
         {25, 80, false, "whole"},               // nothing shown yet
