@@ -1,5 +1,5 @@
 // What the platform knows of the program that runs on it: nothing of its own.
-// The program hands these facts over at start (platform_start_terminal), and
+// The program hands these facts over at start (platform_start), and
 // tests register theirs with platform_set_program. Until then every fact is
 // empty: no prefix, no registry editor, no notice text.
 #pragma once
@@ -25,6 +25,12 @@ struct ProgramFacts {
     // The environment variable that, set to 1, keeps the mouse off ("LUMVEX_NO_MOUSE").
     std::string_view no_mouse_setting;
 };
+
+// The program's start on the platform: registers its facts, sets the
+// arguments and installs the host's back end (on a POSIX host the terminal,
+// platform_start_terminal in terminal.h). A back end that cannot start ends
+// the program as a start failure (program_end.h).
+void platform_start(int argc, char** argv, const ProgramFacts& program);
 
 // Registers the program's facts. The struct is copied; the texts it points
 // at must live until the program ends (string literals).
