@@ -12,7 +12,7 @@
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
-#include "platform/terminal.h"
+#include "platform/program.h"
 #include "platform/video.h"
 
 namespace {
@@ -55,7 +55,7 @@ constexpr ProgramFacts SCREEN_DEMO{"screen_demo", "", "", "", too_small_notice, 
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform_start_terminal(argc, argv, SCREEN_DEMO);
+    platform_start(argc, argv, SCREEN_DEMO);
     uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
     if (low_memory_word(0xCC) != 0 || low_memory_word(0xCE) != 0) mouse_interrupt(ax, bx, cx, dx);
     bool mouse = ax == 0xFFFF;
