@@ -473,8 +473,8 @@ TEST(CommandTail, BlanksSkippedLettersUpperCased) {
 
 TEST_F(DialogTest, StartExportsReadsAndKeepsChildOutputOffTheDialog) {
     restart();  // app_start puts back what restart has set up, the kept child output too
-    setenv("FAKE_REGEDIT_EXPORT", (TEST_DATA + "/data/wine-export-cvar.reg").c_str(), 1);
-    setenv("FAKE_REGEDIT_SAY", "hello from regedit", 1);
+    set_setting("FAKE_REGEDIT_EXPORT", TEST_DATA + "/data/wine-export-cvar.reg");
+    set_setting("FAKE_REGEDIT_SAY", "hello from regedit");
     char program[] = "lumvex", argument[] = "x";
     char* argv[] = {program, argument, nullptr};
     dos_set_arguments(2, argv);

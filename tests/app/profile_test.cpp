@@ -203,7 +203,7 @@ TEST(ValueSlot, StoreCutsOrPadsToFive) {
 }
 
 TEST_F(ReaderTest, ExportRunsTheRegistryEditorThenReads) {
-    setenv("FAKE_REGEDIT_EXPORT", (TEST_DATA + "/data/wine-export-cvar.reg").c_str(), 1);
+    set_setting("FAKE_REGEDIT_EXPORT", TEST_DATA + "/data/wine-export-cvar.reg");
     profile_read();
     const std::vector<std::vector<std::string>> expected = {{"/e", "HALFLIFE.REG", std::string(PROFILE_KEY)}};
     EXPECT_EQ(regedit_calls(), expected);
