@@ -1,6 +1,7 @@
 #include "regedit/hive.h"
 
 #include <array>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 
@@ -16,26 +17,39 @@ constexpr uint64_t SECONDS_1601_TO_1970 = 11644473600;
 // C escapes Wine uses for control characters; '.' where it writes octal.
 constexpr char CONTROL_ESCAPES[33] = ".......abtnvfr.............e....";
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// The value of each byte as a hex digit, -1 for the bytes that are none.
+constexpr std::array<int8_t, 256> hex_digits() {
+    std::array<int8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[c] = c >= '0' && c <= '9' ? static_cast<int8_t>(c - '0')
+                   : c >= 'a' && c <= 'f' ? static_cast<int8_t>(c - 'a' + 10)
+                   : c >= 'A' && c <= 'F' ? static_cast<int8_t>(c - 'A' + 10)
+                                          : int8_t{-1};
+    }
+    return table;
 }
+constexpr std::array<int8_t, 256> HEX_DIGITS = hex_digits();
+
+int hex_digit(char c) { return HEX_DIGITS[static_cast<uint8_t>(c)]; }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+// The words looked for are a few bytes long: compared in place, not by memcmp.
 bool starts_with(std::string_view text, size_t pos, std::string_view word) {
-    return text.compare(pos, word.size(), word) == 0;
+    if (pos > text.size() || text.size() - pos < word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (text[pos + i] != word[i]) return false;
+    }
+    return true;
 }
 
 // Reads up to `max_digits` hex digits at `pos`; false when there is none.
 bool read_hex(std::string_view text, size_t& pos, int max_digits, uint32_t& number) {
     number = 0;
     int count = 0;
-    while (pos < text.size() && count < max_digits && hex_digit(text[pos]) >= 0) {
-        number = number << 4 | static_cast<uint32_t>(hex_digit(text[pos++]));
-        ++count;
+    for (int digit = 0; pos < text.size() && count < max_digits && (digit = hex_digit(text[pos])) >= 0;
+         ++pos, ++count) {
+        number = number << 4 | static_cast<uint32_t>(digit);
     }
     return count > 0;
 }
@@ -69,16 +83,40 @@ constexpr std::array<bool, 256> special_bytes(char stop) {
 constexpr std::array<bool, 256> SPECIAL_IN_KEY = special_bytes(']');
 constexpr std::array<bool, 256> SPECIAL_IN_VALUE = special_bytes('"');
 
+// Eight bytes with `c` in each.
+constexpr uint64_t bytes_of(char c) { return 0x0101010101010101ULL * static_cast<uint8_t>(c); }
+
+// Whether one of the eight bytes of `word` is zero.
+constexpr bool has_zero_byte(uint64_t word) {
+    return ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) != 0;
+}
+
+// The end of the run of plain characters from `pos`: eight bytes are looked
+// at together while none of them is special, the rest one by one.
+size_t plain_run_end(std::string_view text, size_t pos, char stop, const bool* special) {
+    const uint64_t stops = bytes_of(stop), backslashes = bytes_of('\\'), line_ends = bytes_of('\n');
+    while (pos + 8 <= text.size()) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + pos, 8);
+        if (has_zero_byte(word ^ stops) || has_zero_byte(word ^ backslashes) ||
+            has_zero_byte(word ^ line_ends)) {
+            break;
+        }
+        pos += 8;
+    }
+    while (pos < text.size() && !special[static_cast<uint8_t>(text[pos])]) ++pos;
+    return pos;
+}
+
 // Decodes into `out`, or only checks the text where `out` is null.
 bool unescape(std::string_view text, size_t& pos, char stop, std::u16string* out) {
     if (out != nullptr) out->clear();
     std::u16string ignored;
     std::u16string& sink = out != nullptr ? *out : ignored;
+    const bool* special = stop == ']' ? SPECIAL_IN_KEY.data() : SPECIAL_IN_VALUE.data();
     while (pos < text.size()) {
         // Plain characters are taken a run at a time.
-        const bool* special = stop == ']' ? SPECIAL_IN_KEY.data() : SPECIAL_IN_VALUE.data();
-        size_t run = pos;
-        while (run < text.size() && !special[static_cast<uint8_t>(text[run])]) ++run;
+        const size_t run = plain_run_end(text, pos, stop, special);
         if (run > pos) {
             if (out != nullptr) {
                 size_t old = sink.size();
