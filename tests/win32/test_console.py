@@ -9,7 +9,9 @@ as the program left it, not only what Wine's drawing on the pty shows.
 """
 
 import os
+import shutil
 import subprocess
+import tempfile
 import sys
 import time
 import unittest
@@ -17,10 +19,12 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 from harness import Terminal  # noqa: E402
+from test_dialog import BOXES, BUTTON_ROW, BUTTONS, FIRST_SCREEN, TITLE  # noqa: E402
 
 WINE = os.environ.get("WINE", "wine")
 DRIVER = os.environ.get("CONSOLE_DRIVER_EXE", "")
 DEMO = os.environ.get("SCREEN_DEMO_EXE", "")
+LUMVEX = os.environ.get("LUMVEX_EXE", "")
 WINE_SETTINGS = ("WINEPREFIX", "TMPDIR", "WINEDEBUG", "WINEDLLOVERRIDES")
 ENV = {name: os.environ[name] for name in WINE_SETTINGS if name in os.environ}
 
@@ -38,6 +42,10 @@ KEY_RECORDS = {
     "Ctrl+End": (0x23, 0x4F, 0, ENHANCED | LEFT_CTRL),
     "Up": (0x26, 0x48, 0, ENHANCED),
     "Ctrl+C": (0x43, 0x2E, 3, LEFT_CTRL),
+    "Esc": (0x1B, 0x01, 27, 0),
+    "Tab": (0x09, 0x0F, 9, 0),
+    "Backspace": (0x08, 0x0E, 8, 0),
+    "Space": (0x20, 0x39, 32, 0),
 }
 LEFT, RIGHT = 1, 2
 MOUSE_MOVED = 1
@@ -120,20 +128,18 @@ class Screen:
         return "\n".join(self.row_text(row) for row in range(1, self.rows + 1))
 
 
-@unittest.skipUnless(DRIVER and DEMO, "the Windows build's console driver and screen demo")
-class ConsoleBackEnd(unittest.TestCase):
-    def start(self, rows=25, cols=80):
-        self.terminal = Terminal([WINE, DRIVER, "keep", DEMO], rows=rows, cols=cols, env=ENV)
+class KeptConsole(unittest.TestCase):
+    """A program in a console of its own, kept by `console_driver keep`."""
+
+    def keep(self, program, rows=25, cols=80, cwd=None):
+        self.terminal = Terminal([WINE, DRIVER, "keep", program], rows=rows, cols=cols, env=ENV, cwd=cwd)
         self.addCleanup(self.terminal.close)
         self.terminal.wait_for("kept input=", timeout=30)
         kept = self.terminal.text().split("kept ", 1)[1].split("\n", 1)[0].split()
         self.kept = dict(field.split("=") for field in kept)
-        self.console = Console("lumvex_screen_demo.exe")
+        self.console = Console(os.path.basename(program))
         self.addCleanup(self.console.close)
         return self.console
-
-    def demo_screen(self, console):
-        return console.wait_for(lambda s: s.row_text(25).startswith("bottom") and "mouse: yes" in s.row_text(2))
 
     def ended(self, status):
         """The program has ended with `status` and the console is the user's again."""
@@ -144,6 +150,15 @@ class ConsoleBackEnd(unittest.TestCase):
         self.assertEqual("%d,%d" % (screen.cursor_size, screen.visible), self.kept["cursor"])
         self.console.key("a")  # lets the keeper go
         self.assertEqual(self.terminal.wait_exit(timeout=10), 0)
+
+
+@unittest.skipUnless(DRIVER and DEMO, "the Windows build's console driver and screen demo")
+class ConsoleBackEnd(KeptConsole):
+    def start(self, rows=25, cols=80):
+        return self.keep(DEMO, rows, cols)
+
+    def demo_screen(self, console):
+        return console.wait_for(lambda s: s.row_text(25).startswith("bottom") and "mouse: yes" in s.row_text(2))
 
     def test_the_screen_cell_by_cell_with_its_attributes(self):
         console = self.start()
@@ -232,6 +247,106 @@ class ConsoleBackEnd(unittest.TestCase):
         self.assertIn("needs a terminal", console.read().text())
         console.key("Ctrl+C")
         self.ended(130)
+
+
+# The first screen's colour letters as console attributes.
+ATTRIBUTES = {".": 0x70, "H": 0x7F, "F": 0x30, "T": 0x4F}
+SHADOW = 0x08  # dark grey on black, over the character that was there
+CVAR = "HKCU\\Software\\Valve\\Half-Life\\Player Profiles\\Player\\CVAR"
+
+
+def reg(*arguments):
+    done = subprocess.run([WINE, "reg"] + list(arguments), env=dict(os.environ, **ENV), capture_output=True,
+                          text=True, timeout=60)
+    return done.returncode, done.stdout.replace("\r", "")
+
+
+@unittest.skipUnless(DRIVER and LUMVEX, "the Windows build's console driver and lumvex.exe")
+class DialogInAConsole(KeptConsole):
+    """lumvex.exe with our regedit.exe beside it, on the test prefix's registry."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="lumvex_console_", dir=os.environ.get("TMPDIR"))
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.addCleanup(reg, "delete", "HKCU\\Software\\Valve", "/f")
+        for name, value in (("brightness", "1.000000"), ("gamma", "0.800000")):
+            status, _ = reg("add", CVAR, "/v", name, "/t", "REG_SZ", "/d", value, "/f")
+            self.assertEqual(status, 0)
+
+    def started(self):
+        console = self.keep(LUMVEX, cwd=self.dir)
+        return console.wait_for(lambda s: TITLE in s.row_text(1) and s.cursor == (BUTTON_ROW, 4) and s.visible)
+
+    def click(self, console, row, col):
+        console.mouse(col, row, LEFT)
+        console.mouse(col, row, 0)
+
+    def test_the_first_screen_cell_by_cell(self):
+        screen = self.started()
+        with open(FIRST_SCREEN, encoding="utf-8") as f:
+            golden = f.read().split("\n")
+        for row in range(1, 26):
+            characters, colours = golden[2 * row - 2], golden[2 * row - 1]
+            self.assertEqual(screen.row_text(row), characters, "row %d" % row)
+            self.assertEqual(screen.attributes(row, 1, 80), [ATTRIBUTES[letter] for letter in colours], "row %d" % row)
+        # Wine draws it onto the pseudo-terminal too.
+        self.terminal.wait_for(TITLE)
+
+    def test_about_by_a_click_in_its_box_with_the_shadow(self):
+        before = self.started()
+        self.click(self.console, BUTTON_ROW, BUTTONS["About"] + 1)
+        (top, bottom), (left, right), (text_row, text), (shadow_rows, shadow_cols), \
+            (bottom_row, bottom_cols) = BOXES["about"]
+        screen = self.console.wait_for(lambda s: text in s.row_text(text_row)[left - 1:right])
+        self.assertEqual(screen.row_text(top - 1)[left - 2], "┌")
+        self.assertEqual(screen.row_text(bottom + 1)[right], "┘")
+        at = screen.row_text(text_row).index(text) + 1
+        self.assertEqual(screen.attributes(text_row, at, at), [0x4F])
+        self.assertEqual(screen.attributes(text_row, left, left), [0x47])
+        shadow = [(r, c) for r in range(shadow_rows[0], shadow_rows[1] + 1)
+                  for c in range(shadow_cols[0], shadow_cols[1] + 1)]
+        shadow += [(bottom_row, c) for c in range(bottom_cols[0], bottom_cols[1] + 1)]
+        for r, c in shadow:
+            self.assertEqual(screen.cells[r - 1][c - 1], (before.cells[r - 1][c - 1][0], SHADOW), (r, c))
+        for r, c in [(top - 1, right + 3), (bottom_row + 1, left + 1), (bottom_row, left - 1)]:
+            self.assertEqual(screen.cells[r - 1][c - 1], before.cells[r - 1][c - 1], (r, c))
+        self.console.key("Enter")
+        after = self.console.wait_for(lambda s: text not in s.row_text(text_row)[left - 1:right])
+        for row in list(range(1, 18)) + [23, 24, 25]:  # the help area follows the focus
+            self.assertEqual(after.cells[row - 1], before.cells[row - 1], "row %d" % row)
+
+    def test_go_writes_both_values_into_the_registry(self):
+        self.started()
+        console = self.console
+        for key in ("Shift+Tab", "Shift+Tab", "Backspace", "Backspace", "2", ".", "2", "Tab", "Home", "Del", "End",
+                    "5"):
+            console.key(key)
+        console.wait_for(lambda s: s.row_text(9)[41:51] == "2.2       " and s.row_text(12)[41:51] == ".85       ")
+        console.key("Enter")
+        end = time.monotonic() + 20
+        while True:
+            _, query = reg("query", CVAR)
+            if "2.2" in query or time.monotonic() > end:
+                break
+            time.sleep(0.2)
+        self.assertRegex(query, r"\n +brightness +REG_SZ +2\.2\n")
+        self.assertRegex(query, r"\n +gamma +REG_SZ +\.85\n")
+        console.key("Esc")
+        console.wait_for(lambda s: "Quit Lumvex?" in s.text())
+        console.key("Enter")
+        self.ended(0)
+
+    def test_exit_and_esc_yes_give_the_console_back(self):
+        ends = [("a click on Exit", lambda c: self.click(c, BUTTON_ROW, BUTTONS["Exit"] + 3)),
+                ("Esc and YES", lambda c: (c.key("Esc"), c.wait_for(lambda s: "Quit Lumvex?" in s.text()),
+                                           c.key("Enter")))]
+        for name, end in ends:
+            with self.subTest(name):
+                self.started()
+                end(self.console)
+                self.ended(0)
+                self.doCleanups()
+                self.setUp()
 
 
 if __name__ == "__main__":
