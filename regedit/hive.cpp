@@ -355,7 +355,7 @@ bool HiveReader::read_value(size_t p) {
         uint32_t number = 0;
         if (!read_hex(text_, p, 8, number)) return fail("bad dword value");
         value_.type = REG_DWORD;
-        for (int i = 0; i < 4; ++i) value_.data += static_cast<char>(number >> (8 * i));
+        for (int i = 0; decode_ && i < 4; ++i) value_.data += static_cast<char>(number >> (8 * i));
     } else if (starts_with(text_, p, "hex")) {
         p += 3;
         value_.type = REG_BINARY;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,6 +145,46 @@ private:
     Fd fd_{-1};
 };
 
+// The registry file's bytes for a merge. A regular file is mapped, not read:
+// its pages are the page cache's own, neither zeroed nor copied. The file is
+// only replaced by a new copy, never written in place, so the mapping keeps
+// its bytes to the end; should another program cut the file short meanwhile
+// (it ignores the lock), the bus error ends this run as a kill would, before
+// the new copy is renamed over it. Anything else is read whole.
+class HiveText {
+public:
+    HiveText() = default;
+    HiveText(const HiveText&) = delete;
+    HiveText& operator=(const HiveText&) = delete;
+    ~HiveText() {
+        if (map_ != nullptr) munmap(map_, size_);
+    }
+
+    bool load(const std::string& path, bool& missing, std::string& error) {
+        Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat st{};
+        if (fd.fd >= 0 && fstat(fd.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            void* map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
+                             fd.fd, 0);
+            if (map != MAP_FAILED) {
+                map_ = map;
+                size_ = static_cast<size_t>(st.st_size);
+                return true;
+            }
+        }
+        return read_whole_file(path, read_, missing, error);
+    }
+    void assign(std::string_view text) { read_ = text; }
+    std::string_view text() const {
+        return map_ != nullptr ? std::string_view(static_cast<const char*>(map_), size_) : read_;
+    }
+
+private:
+    void* map_ = nullptr;
+    size_t size_ = 0;
+    std::string read_;
+};
+
 // Merges `ops` into the registry file at `place`; false with a message when
 // the registry is left unchanged for a reason other than having nothing to do.
 bool merge_into_file(const RegistryPlace& place, const std::vector<ImportOp>& ops,
@@ -162,12 +203,12 @@ bool merge_into_file(const RegistryPlace& place, const std::vector<ImportOp>& op
         return false;
     }
     remove_stale_copies(path);
-    std::string text;
+    HiveText text;
     bool missing = false;
     struct stat old{};
-    if (!read_whole_file(path, text, missing, error)) {
+    if (!text.load(path, missing, error)) {
         if (!missing) return false;
-        text = HIVE_HEADER;
+        text.assign(HIVE_HEADER);
         // A new registry file follows the umask and belongs to the folder's owner when root makes it.
         if (geteuid() != 0 || stat(folder.c_str(), &old) != 0 || old.st_uid == 0) {
             old.st_uid = geteuid();
@@ -178,7 +219,7 @@ bool merge_into_file(const RegistryPlace& place, const std::vector<ImportOp>& op
         stat(path.c_str(), &old);
     }
     HiveMerge merge;
-    if (!merge.prepare(text, ops, hive_now(), error)) {
+    if (!merge.prepare(text.text(), ops, hive_now(), error)) {
         error = "the registry file " + path + " cannot be parsed: " + error;
         return false;
     }
