@@ -1,6 +1,7 @@
 #include "regedit/hive.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <cstdio>
 #include <ctime>
@@ -86,23 +87,26 @@ constexpr std::array<bool, 256> SPECIAL_IN_VALUE = special_bytes('"');
 // Eight bytes with `c` in each.
 constexpr uint64_t bytes_of(char c) { return 0x0101010101010101ULL * static_cast<uint8_t>(c); }
 
-// Whether one of the eight bytes of `word` is zero.
-constexpr bool has_zero_byte(uint64_t word) {
-    return ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) != 0;
+// The high bit of each zero byte of `word`; above the lowest zero byte a
+// byte may be marked wrongly, the lowest mark is always right.
+constexpr uint64_t zero_bytes(uint64_t word) {
+    return (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
 }
 
 // The end of the run of plain characters from `pos`: eight bytes are looked
-// at together while none of them is special, the rest one by one.
+// at together (the first special one found by its mark, the lowest on a
+// little-endian machine), the last few one by one.
 size_t plain_run_end(std::string_view text, size_t pos, char stop, const bool* special) {
-    const uint64_t stops = bytes_of(stop), backslashes = bytes_of('\\'), line_ends = bytes_of('\n');
-    while (pos + 8 <= text.size()) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + pos, 8);
-        if (has_zero_byte(word ^ stops) || has_zero_byte(word ^ backslashes) ||
-            has_zero_byte(word ^ line_ends)) {
-            break;
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t stops = bytes_of(stop), backslashes = bytes_of('\\'), line_ends = bytes_of('\n');
+        while (pos + 8 <= text.size()) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + pos, 8);
+            const uint64_t marks = zero_bytes(word ^ stops) | zero_bytes(word ^ backslashes) |
+                                   zero_bytes(word ^ line_ends);
+            if (marks != 0) return pos + static_cast<size_t>(std::countr_zero(marks) / 8);
+            pos += 8;
         }
-        pos += 8;
     }
     while (pos < text.size() && !special[static_cast<uint8_t>(text[pos])]) ++pos;
     return pos;

@@ -307,6 +307,25 @@ private:
 
 }  // namespace
 
+void SectionOffsets::reset(size_t text_size) {
+    narrow_blocks_.clear();
+    wide_blocks_.clear();
+    size_ = 0;
+    wide_ = text_size > UINT32_MAX;
+}
+
+void SectionOffsets::push_back(size_t offset) {
+    const size_t block = size_ / BLOCK, slot = size_ % BLOCK;
+    if (wide_) {
+        if (slot == 0) wide_blocks_.push_back(std::make_unique_for_overwrite<uint64_t[]>(BLOCK));
+        wide_blocks_[block][slot] = offset;
+    } else {
+        if (slot == 0) narrow_blocks_.push_back(std::make_unique_for_overwrite<uint32_t[]>(BLOCK));
+        narrow_blocks_[block][slot] = static_cast<uint32_t>(offset);
+    }
+    ++size_;
+}
+
 bool HiveMerge::prepare(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now,
                         std::string& error) {
     hive_ = hive;
@@ -314,7 +333,7 @@ bool HiveMerge::prepare(std::string_view hive, const std::vector<ImportOp>& ops,
         error = "line 1: empty file, not a Wine registry file";
         return false;
     }
-    sections_.clear();
+    sections_.reset(hive.size());
     events_.clear();
     Plan plan;
     for (const ImportOp& op : ops) plan.apply(op);

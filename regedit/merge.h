@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,26 @@ namespace regedit {
 
 // Receives the new text piece by piece; false stops the writing.
 using HiveSink = std::function<bool(std::string_view)>;
+
+// The offsets of a file's section lines, in order. They are kept in blocks,
+// so that growing never copies the ones already there (nor leaves the old
+// copies resident behind it), four bytes each in a file below 4 GiB.
+class SectionOffsets {
+public:
+    void reset(size_t text_size);
+    void push_back(size_t offset);
+    size_t size() const { return size_; }
+    size_t operator[](size_t i) const {
+        return wide_ ? wide_blocks_[i / BLOCK][i % BLOCK] : narrow_blocks_[i / BLOCK][i % BLOCK];
+    }
+
+private:
+    static constexpr size_t BLOCK = 8192;
+    std::vector<std::unique_ptr<uint32_t[]>> narrow_blocks_;
+    std::vector<std::unique_ptr<uint64_t[]>> wide_blocks_;
+    size_t size_ = 0;
+    bool wide_ = false;
+};
 
 class HiveMerge {
 public:
@@ -48,7 +69,7 @@ private:
     size_t section_end(size_t i) const;
 
     std::string_view hive_;
-    std::vector<size_t> sections_;  // offsets of the section lines
+    SectionOffsets sections_;
     std::vector<Event> events_;
 };
 
