@@ -190,14 +190,19 @@ void screen() {
 int attach(const wchar_t* name) {
     answers = GetStdHandle(STD_OUTPUT_HANDLE);
     HANDLE commands = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD pid = 0;
-    for (int tries = 0; tries < 300 && pid == 0; ++tries) {
-        pid = find_process(name);
-        if (pid == 0) Sleep(50);
-    }
     FreeConsole();
-    if (pid == 0 || !AttachConsole(pid)) {
-        answer(format("error attach %lu", pid == 0 ? 0ul : GetLastError()));
+    // The program may not be there yet, or not have its console yet; one of
+    // the same name that is ending (a test's earlier run) refuses too.
+    DWORD pid = 0, error = 0;
+    for (int tries = 0; tries < 300; ++tries) {
+        pid = find_process(name);
+        if (pid != 0 && AttachConsole(pid)) break;
+        error = pid == 0 ? 0 : GetLastError();
+        pid = 0;
+        Sleep(50);
+    }
+    if (pid == 0) {
+        answer(format("error attach %lu", error));
         return 2;
     }
     answer(format("ok %lu", pid));

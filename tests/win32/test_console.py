@@ -93,11 +93,15 @@ class Console:
         return Screen(int(cols), int(rows), (int(y) + 1, int(x) + 1), visible == "1", int(size), int(mode, 16), cells)
 
     def wait_for(self, test, timeout=10.0):
+        """The console once `test` holds and two reads in a row agree: a frame
+        is written row by row, and a read may fall between two rows."""
         end = time.monotonic() + timeout
+        last = None
         while True:
             screen = self.read()
-            if test(screen):
+            if test(screen) and last is not None and screen.same(last):
                 return screen
+            last = screen
             if time.monotonic() > end:
                 raise AssertionError("timed out; console:\n" + screen.text())
             time.sleep(0.05)
@@ -117,6 +121,10 @@ class Screen:
     def __init__(self, cols, rows, cursor, visible, cursor_size, input_mode, cells):
         self.cols, self.rows, self.cursor, self.visible = cols, rows, cursor, visible
         self.cursor_size, self.input_mode, self.cells = cursor_size, input_mode, cells
+
+    def same(self, other):
+        return (self.cells, self.cursor, self.visible, self.cursor_size) == \
+            (other.cells, other.cursor, other.visible, other.cursor_size)
 
     def row_text(self, row):
         return "".join(character for character, _ in self.cells[row - 1])
