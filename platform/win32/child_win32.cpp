@@ -4,8 +4,8 @@
 // error into one pipe, and no console of its own to draw on. Every child goes
 // into one job object that ends with the program (kill on close), so a child
 // and whatever it started never outlive it. The watch is the pipe's
-// descriptor while it has data to come, then the process handle; the exit is
-// read from the process handle every EXIT_CHECK_MS.
+// descriptor while it has data to come, then none; the exit is read from the
+// process handle every EXIT_CHECK_MS.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -137,11 +137,9 @@ int descriptor_of(HANDLE handle) {
 struct HostChild::State {
     Handle process;
     int pipe = -1;     // the read end's descriptor; -1 once it was at its end
-    int exit_fd = -1;  // a descriptor of the process, watched after the pipe
     HostWatch watch;
     ~State() {
         if (pipe != -1) _close(pipe);
-        if (exit_fd != -1) _close(exit_fd);
     }
 };
 
@@ -218,16 +216,13 @@ void HostChild::read_output(size_t limit) {
             total += count;
             continue;
         }
-        // The writers are gone: from now on the watch is the process, which
-        // is signalled when it exits (a pipe at its end would end every wait).
+        // The writers are gone: from now on nothing is watched (a pipe at its
+        // end would end every wait) and the exit is looked at every
+        // EXIT_CHECK_MS. A process handle cannot be a C runtime descriptor:
+        // _open_osfhandle refuses what GetFileType cannot tell.
         _close(state_->pipe);
         state_->pipe = -1;
-        HANDLE copy = nullptr;
-        if (!DuplicateHandle(GetCurrentProcess(), state_->process.get(), GetCurrentProcess(), &copy, SYNCHRONIZE,
-                             FALSE, 0))
-            machinery_failed(GetLastError());
-        state_->exit_fd = descriptor_of(copy);
-        state_->watch.fd = state_->exit_fd;
+        state_->watch.fd = -1;
         return;
     }
 }

@@ -3,7 +3,8 @@
 // split from its command line the way Windows splits it), how many bytes its
 // standard input held, and a line on standard error. With "spawn" as the
 // second word it first starts itself again with "sleep", which waits for a
-// minute: a grandchild left behind.
+// minute: a grandchild left behind. With "quiet" it closes its standard
+// output and error at once and exits a while later: its pipe ends first.
 #include <windows.h>
 
 #include <cstdio>
@@ -43,6 +44,12 @@ int main() {
     if (count >= 3 && std::wcscmp(words[2], L"sleep") == 0) {
         Sleep(60 * 1000);
         return 0;
+    }
+    if (count >= 3 && std::wcscmp(words[2], L"quiet") == 0) {
+        CloseHandle(GetStdHandle(STD_OUTPUT_HANDLE));
+        CloseHandle(GetStdHandle(STD_ERROR_HANDLE));
+        Sleep(300);
+        return _wtoi(words[1]);
     }
     if (count >= 3 && std::wcscmp(words[2], L"spawn") == 0) spawn_sleeper();
     for (int i = 1; i < count; ++i) std::printf("[%s]", utf8(words[i]).c_str());

@@ -43,6 +43,13 @@ TEST_F(WindowsChild, GetsEachWordAsSplitWithNulAsInputAndBothStreamsInOnePipe) {
     EXPECT_TRUE(child_succeeded(dos_run_command("\"" + helper + "\" 0")));
 }
 
+TEST_F(WindowsChild, AChildThatClosesItsOutputFirstIsWaitedForUntilItExits) {
+    const ChildEnd end = dos_run_command("\"" + helper + "\" 4 quiet");
+    EXPECT_EQ(end.how, ChildEnd::EXITED);
+    EXPECT_EQ(end.code, 4);
+    EXPECT_EQ(end.output, "");
+}
+
 TEST_F(WindowsChild, AProgramThatIsNotThereIsNotStarted) {
     for (const std::string& line : {std::string("no_such_program_here 1"), helper + ".missing\\x.exe",
                                     host_executable_folder() + "\\child_helper.cpp"}) {
