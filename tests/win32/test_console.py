@@ -157,7 +157,7 @@ class KeptConsole(unittest.TestCase):
         self.assertEqual("%x" % screen.input_mode, self.kept["input"])
         self.assertEqual("%d,%d" % (screen.cursor_size, screen.visible), self.kept["cursor"])
         self.console.key("a")  # lets the keeper go
-        self.assertEqual(self.terminal.wait_exit(timeout=10), 0)
+        self.assertEqual(self.terminal.wait_exit(timeout=10), 0, "the keeper's end")
 
 
 @unittest.skipUnless(DRIVER and DEMO, "the Windows build's console driver and screen demo")
@@ -278,8 +278,8 @@ class DialogInAConsole(KeptConsole):
         self.addCleanup(shutil.rmtree, self.dir, True)
         self.addCleanup(reg, "delete", "HKCU\\Software\\Valve", "/f")
         for name, value in (("brightness", "1.000000"), ("gamma", "0.800000")):
-            status, _ = reg("add", CVAR, "/v", name, "/t", "REG_SZ", "/d", value, "/f")
-            self.assertEqual(status, 0)
+            status, said = reg("add", CVAR, "/v", name, "/t", "REG_SZ", "/d", value, "/f")
+            self.assertEqual(status, 0, "wine reg add: " + said)
 
     def started(self):
         console = self.keep(LUMVEX, cwd=self.dir)
