@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,8 +41,11 @@ bool is_server_in(const std::string& pid, const std::string& server_name) {
            is_wine_server_program(read_link(base + "/exe"));
 }
 
-// The slow way: every process's folder and program.
-pid_t server_process_by_walk(const std::string& server_name) {
+// Not by /proc/locks: its first read after a while waits for an RCU grace
+// period (some 20 ms here), twenty times this walk. Nor by /proc/net/unix:
+// the server binds its socket by the relative name "socket", which is all
+// that file shows.
+pid_t server_process(const std::string& server_name) {
     DIR* proc = opendir("/proc");
     if (proc == nullptr) return 0;
     pid_t found = 0;
@@ -56,49 +58,6 @@ pid_t server_process_by_walk(const std::string& server_name) {
     }
     closedir(proc);
     return found;
-}
-
-// A running server holds a POSIX write lock on the file "lock" of its server
-// folder, and /proc/locks lists every such lock with its process and the
-// device and inode of the file. So only the few processes holding a lock are
-// looked at: one that works in a folder of the server's name, runs a
-// wineserver and whose folder's "lock" is the very file it holds. Returns -1
-// when /proc/locks cannot be read.
-pid_t server_process_by_locks(const std::string& server_name) {
-    std::string locks;
-    bool missing = false;
-    std::string ignored;
-    if (!read_whole_file("/proc/locks", locks, missing, ignored)) return -1;
-    std::size_t start = 0;
-    while (start < locks.size()) {
-        std::size_t end = locks.find('\n', start);
-        if (end == std::string::npos) end = locks.size();
-        const std::string line = locks.substr(start, end - start);
-        start = end + 1;
-        // "1: POSIX  ADVISORY  WRITE 4242 fe:00:11002102 0 0"; a waiting
-        // lock reads "1: -> POSIX ..." and is not held.
-        char kind[16] = {}, mode[16] = {};
-        int pid = 0;
-        unsigned major_number = 0, minor_number = 0;
-        unsigned long long inode = 0;
-        if (std::sscanf(line.c_str(), "%*d: %15s %*s %15s %d %x:%x:%llu", kind, mode, &pid,
-                        &major_number, &minor_number, &inode) != 6) {
-            continue;
-        }
-        if (std::strcmp(kind, "POSIX") != 0 || std::strcmp(mode, "WRITE") != 0 || pid <= 0) continue;
-        const std::string number = std::to_string(pid);
-        if (!is_server_in(number, server_name)) continue;
-        struct stat lock{};
-        if (stat(("/proc/" + number + "/cwd/lock").c_str(), &lock) != 0) continue;
-        if (lock.st_dev != makedev(major_number, minor_number) || lock.st_ino != inode) continue;
-        return pid;
-    }
-    return 0;
-}
-
-pid_t server_process(const std::string& server_name) {
-    const pid_t found = server_process_by_locks(server_name);
-    return found >= 0 ? found : server_process_by_walk(server_name);
 }
 
 }  // namespace
