@@ -453,13 +453,16 @@ TEST(RegeditCommand, LinksToNothingAreRefused) {
 // A Wine server for the prefix holds the lock in its server folder.
 class FakeWineServer {
 public:
-    FakeWineServer(const std::string& prefix, const std::string& session) {
+    // The server's folder goes under `temp` (/tmp unless a test gives its own
+    // TMPDIR, so that tests running at once never share a top folder).
+    FakeWineServer(const std::string& prefix, const std::string& session,
+                   const std::string& temp = "/tmp") {
         struct stat st{};
         stat(prefix.c_str(), &st);
         char name[64];
         std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
                       static_cast<unsigned long long>(st.st_ino));
-        std::string top = "/tmp/" + (session.empty() ? ".wine-" + std::to_string(getuid()) : session);
+        std::string top = temp + "/" + (session.empty() ? ".wine-" + std::to_string(getuid()) : session);
         if (!session.empty()) write_file(prefix + "/wineserver", session);
         made_top_ = !std::filesystem::exists(top);
         top_ = top;
@@ -583,7 +586,7 @@ TEST(RegeditCommand, WhileAServerRunsTheWorkGoesToWine) {
     options.env = {{"WINEPREFIX", prefix}, {"HOME", "/nonexistent"}, {"TMPDIR", scratch.path()},
                    {"PATH", scratch / "bin" + ":/usr/bin:/bin"}, {"FAKE_WINE_LOG", scratch / "log"}};
     options.cwd = scratch.path();
-    FakeWineServer server(prefix, "");
+    FakeWineServer server(prefix, "", scratch.path());
 
     Outcome imported = run_regedit({"HALFLIFE.REG"}, options);
     EXPECT_EQ(imported.status, 0) << imported.err;
@@ -625,8 +628,10 @@ TEST(RegeditCommand, WhileAServerRunsTheWorkGoesToWine) {
     EXPECT_EQ(failed_export.status, 1);
     EXPECT_NE(failed_export.err.find("; nothing was exported"), std::string::npos) << failed_export.err;
     EXPECT_FALSE(std::filesystem::exists(scratch / "failed.reg"));
-    // Wine's files went through a folder of our own, removed afterwards.
-    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"HALFLIFE.REG", "bin", "log", "out.reg", "prefix"}));
+    // Wine's files went through a folder of our own, removed afterwards; what
+    // is left beside the test's files is the stand-in server's own folder.
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{".wine-" + std::to_string(getuid()), "HALFLIFE.REG",
+                                                         "bin", "log", "out.reg", "prefix"}));
 }
 
 // A hive of about `bytes` bytes: the fixture's header and many small keys.
