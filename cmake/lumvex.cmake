@@ -77,3 +77,23 @@ function(lumvex_fuzzer name source)
     DEPENDS ${name} USES_TERMINAL)
   add_dependencies(fuzz-run ${name}-run)
 endfunction()
+
+# lumvex_check_sources(FOLDER PATTERNS... LISTED sources...): stop configuring
+# when a .cpp matching PATTERNS (relative to the current folder) is in none of
+# the LISTED source lists, since such a file would be left out of every build
+# without a word. main.cpp and the fuzzers are the programs' own.
+function(lumvex_check_sources folder)
+  cmake_parse_arguments(C "" "" "LISTED" ${ARGN})
+  set(patterns)
+  foreach(pattern ${C_UNPARSED_ARGUMENTS})
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+  endforeach()
+  file(GLOB present RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${patterns})
+  list(FILTER present EXCLUDE REGEX "^(main|[a-z_]*_fuzz)\\.cpp$")
+  if(C_LISTED)
+    list(REMOVE_ITEM present ${C_LISTED})
+  endif()
+  if(present)
+    message(FATAL_ERROR "${folder}: ${present} in no source list")
+  endif()
+endfunction()
