@@ -149,10 +149,42 @@ bool read_whole_file(const std::string& path, std::string& text, bool& missing,
     return true;
 }
 
+namespace {
+
+// Whether `path` is already a file of ours that holds exactly `text`: a
+// regular file, not a link of any kind, owned by us. Rewriting such a file
+// would change nothing but its time, and replacing a file costs more than
+// all the rest of a small export (ext4 starts writing the new copy out when
+// it is renamed over an old one).
+bool already_holds(const std::string& path, const struct stat& seen, std::string_view text) {
+    if (!S_ISREG(seen.st_mode) || seen.st_nlink != 1 || seen.st_uid != geteuid() ||
+        static_cast<size_t>(seen.st_size) != text.size())
+        return false;
+    Fd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened{};
+    if (fd.fd < 0 || fstat(fd.fd, &opened) != 0 || opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino)
+        return false;
+    char chunk[16384];
+    size_t at = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd.fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return at == text.size();
+        const size_t count = static_cast<size_t>(got);
+        if (count > text.size() - at || std::memcmp(chunk, text.data() + at, count) != 0) return false;
+        at += count;
+    }
+}
+
+}  // namespace
+
 bool write_whole_file(const std::string& path, std::string_view text, std::string& error) {
     // A file of that name keeps its mode; a new one (or one replacing a link) follows the umask.
     struct stat like{};
-    if (lstat(path.c_str(), &like) != 0 || !S_ISREG(like.st_mode)) like.st_mode = new_file_mode();
+    const bool exists = lstat(path.c_str(), &like) == 0;
+    if (exists && already_holds(path, like, text)) return true;
+    if (!exists || !S_ISREG(like.st_mode)) like.st_mode = new_file_mode();
     like.st_uid = geteuid();
     like.st_gid = getegid();
     auto fill = [text](int fd) { return write_all(fd, text); };

@@ -284,6 +284,55 @@ TEST(RegeditCommand, LinksNamedLikeTheFileAreReplacedNeverFollowed) {
     }
 }
 
+// An export that would write the very bytes HALFLIFE.REG holds leaves that
+// file as it is; anything else in its place, links holding the same bytes
+// included, is replaced as always.
+TEST(RegeditCommand, AnExportOfUnchangedBytesKeepsOnlyOurOwnPlainFile) {
+    struct Case {
+        const char* before;  // what HALFLIFE.REG is before the export
+        bool kept;           // the same file afterwards
+    };
+    const Case cases[] = {
+        {"our file, same bytes", true},
+        {"our file, other bytes of the same size", false},
+        {"link to a file with the same bytes", false},
+        {"second name of a file with the same bytes", false},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        RunOptions options = with_registry(scratch.put("user.reg", fixture("wine-user-before.reg")), scratch.path());
+        Outcome first = run_regedit({"/e", "fresh.reg", PROFILE_KEY}, options);
+        ASSERT_EQ(first.status, 0) << first.err;
+        const std::string bytes = scratch.get("fresh.reg");
+        const std::string before(c.before);
+        const std::string name = scratch / "HALFLIFE.REG";
+        if (before.starts_with("our file, same")) {
+            scratch.put("HALFLIFE.REG", bytes);
+        } else if (before.starts_with("our file, other")) {
+            std::string other = bytes;
+            other[other.size() / 2] ^= 1;
+            scratch.put("HALFLIFE.REG", other);
+        } else if (before.starts_with("link")) {
+            std::filesystem::create_symlink(scratch.put("other", bytes), name);
+        } else {
+            std::filesystem::create_hard_link(scratch.put("other", bytes), name);
+        }
+        struct stat was{};
+        ASSERT_EQ(lstat(name.c_str(), &was), 0);
+        Outcome exported = run_regedit({"/e", "HALFLIFE.REG", PROFILE_KEY}, options);
+        EXPECT_EQ(exported.status, 0) << c.before << ": " << exported.err;
+        struct stat now{};
+        ASSERT_EQ(lstat(name.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino == was.st_ino, c.kept) << c.before;
+        EXPECT_TRUE(S_ISREG(now.st_mode)) << c.before;
+        EXPECT_EQ(now.st_nlink, 1u) << c.before;
+        EXPECT_EQ(scratch.get("HALFLIFE.REG"), bytes) << c.before;
+        if (std::filesystem::exists(scratch / "other")) {
+            EXPECT_EQ(scratch.get("other"), bytes) << c.before;
+        }
+    }
+}
+
 // Whether `user` may run the executable (its folders may be closed to others).
 bool user_can_run_regedit(uid_t user) {
     pid_t pid = fork();
