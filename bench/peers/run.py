@@ -5,7 +5,10 @@
 
 Every program runs in a fresh 80 x 25 pseudo-terminal (TERM=xterm-256color, a UTF-8
 locale). Lumvex runs with our own regedit beside it and LUMVEX_REGISTRY pointing at a
-registry file in a temporary folder, so the export child is part of every figure. The
+registry file in a temporary folder, so the export child is part of every figure. It is
+measured twice: started in an empty folder, as the very first time, and started again in a
+folder that holds the HALFLIFE.REG its last start left (run through regedit /e before the
+timed start), as a game folder does every later time. The
 peers are dialog --yesno, dialog --inputbox, whiptail --yesno and whiptail --inputbox,
 boxes of the same size. Two floor rows show what no program can beat on this machine:
 a static program, built here with `cc -static -O2`, that writes Lumvex's own first
@@ -443,6 +446,21 @@ class Lumvex(Program):
         return [(b"", *places[i % 2]) for i in range(count)]
 
 
+class LumvexAgain(Lumvex):
+    """Lumvex started again where it ran before: the folder holds the
+    HALFLIFE.REG that the last start's export left, as a game folder does."""
+
+    name = "lumvex, started again"
+    PROFILE_KEY = "HKEY_CURRENT_USER\\Software\\Valve\\Half-Life\\Player Profiles\\Player\\CVAR\\"
+
+    def prepare(self, folder):
+        super().prepare(folder)
+        regedit = self.regedit or os.path.join(os.path.dirname(self.binary), "regedit")
+        env = dict(os.environ, **self.env(folder))
+        subprocess.run([regedit, "/e", "HALFLIFE.REG", self.PROFILE_KEY], cwd=folder, env=env, check=True,
+                       stdout=subprocess.DEVNULL)
+
+
 class Dialog(Program):
     def __init__(self, tool, kind):
         self.tool, self.kind = tool, kind
@@ -693,9 +711,14 @@ def print_startup(programs, results, runs):
                      ratio(frames[p.name], floor), shown(sizes[p.name], 1, "%g"),
                      shown(rss[p.name], 1, "%g"), ratio(rss[p.name], leanest)])
     table(["program", "first frame ms", "/fastest", "/floor", "frame bytes", "peak RSS KiB", "/leanest"], rows)
-    mine_frame, mine_rss = frames["lumvex"], rss["lumvex"]
+    for mine in (p for p in programs if isinstance(p, Lumvex)):
+        print_targets(mine.name, frames[mine.name], rss[mine.name], fastest, fastest_name, floor, leanest,
+                      leanest_name)
+
+
+def print_targets(name, mine_frame, mine_rss, fastest, fastest_name, floor, leanest, leanest_name):
     print()
-    print("targets for lumvex:")
+    print("targets for %s:" % name)
     if fastest:
         print("  first frame <= fastest peer (%s %.2f ms): %s" % (fastest_name, fastest[0] * 1000,
               "met" if mine_frame[0] <= fastest[0] else "missed (%.2f ms)" % (mine_frame[0] * 1000)))
@@ -775,8 +798,8 @@ def main():
     lumvex = os.path.abspath(args.lumvex)
     if not os.access(lumvex, os.X_OK):
         sys.exit("run.py: no lumvex at %s (build it, or give --lumvex)" % lumvex)
-    programs = [Lumvex(lumvex, args.regedit and os.path.abspath(args.regedit),
-                       args.registry and os.path.abspath(args.registry))]
+    editor, registry = args.regedit and os.path.abspath(args.regedit), args.registry and os.path.abspath(args.registry)
+    programs = [Lumvex(lumvex, editor, registry), LumvexAgain(lumvex, editor, registry)]
     for tool in (args.dialog, args.whiptail):
         if shutil.which(tool):
             programs += [Dialog(tool, kind) for kind in ("yesno", "inputbox")]
