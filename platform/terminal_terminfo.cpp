@@ -1,5 +1,6 @@
 #include "platform/terminal_terminfo.h"
 
+#include <charconv>
 #include <cstring>
 
 #include <curses.h>
@@ -35,6 +36,40 @@ bool takes_ecma_sgr(const TerminalProfile& p, int colors) {
     };
     for (const Rendition& r : renditions)
         if (r.value.empty() ? r.required : r.value != r.ecma) return false;
+    return true;
+}
+
+void append_decimal(std::string& out, int number) {
+    char digits[16];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+// A capability in the plain ECMA-48 form that most entries use: ESC [, then
+// %i (both parameters counted from 1) or not, %p1%d, ;%p2%d or not, and one
+// final byte, as cup "\E[%i%p1%d;%p2%dH" or cuf "\E[%p1%dC". Such a text is
+// formatted here, byte for byte as tparm would: the writer asks for several of
+// these per cursor move, and ncurses' interpreter costs far more than the rest
+// of the first frame together. False for any other text.
+bool format_plain_ecma(std::string_view capability, int first, int second, std::string& out) {
+    constexpr std::string_view INTRODUCER = "\x1b[";
+    constexpr std::string_view FIRST = "%p1%d";
+    constexpr std::string_view SECOND = ";%p2%d";
+    if (!capability.starts_with(INTRODUCER)) return false;
+    capability.remove_prefix(INTRODUCER.size());
+    const bool from_one = capability.starts_with("%i");
+    if (from_one) capability.remove_prefix(2);
+    if (!capability.starts_with(FIRST)) return false;
+    capability.remove_prefix(FIRST.size());
+    const bool two = capability.starts_with(SECOND);
+    if (two) capability.remove_prefix(SECOND.size());
+    if (capability.size() != 1 || capability[0] < 0x40 || capability[0] > 0x7e) return false;
+    out.assign(INTRODUCER);
+    append_decimal(out, first + from_one);
+    if (two) {
+        out += ';';
+        append_decimal(out, second + from_one);
+    }
+    out += capability[0];
     return true;
 }
 
@@ -94,7 +129,9 @@ std::string terminfo_load(const char* term, int fd, bool utf8, bool no_color, Te
 
 std::string terminfo_format(std::string_view capability, int first, int second) {
     if (capability.empty()) return "";
-    std::string text(capability);
+    std::string text;
+    if (format_plain_ecma(capability, first, second, text)) return text;
+    text = capability;
     const char* bytes = tiparm(text.c_str(), first, second);
     return bytes ? terminfo_unpadded(bytes) : "";
 }

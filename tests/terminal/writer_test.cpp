@@ -252,4 +252,29 @@ TEST(TerminalProfile, PaddingIsTakenOut) {
     EXPECT_EQ(terminfo_format("\x1b[%i%p1%d;%p2%dH$<5>", 4, 9), "\x1b[5;10H");
 }
 
+// The plain ECMA-48 forms are written without the terminfo interpreter; texts
+// that only look like them must still mean what they say.
+TEST(TerminalProfile, ParameterisedCapabilitiesAsTparmGivesThem) {
+    struct Case {
+        const char* capability;
+        int first, second;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"\x1b[%i%p1%d;%p2%dH", 0, 0, "\x1b[1;1H"},       // cup
+        {"\x1b[%i%p1%d;%p2%dH", 24, 79, "\x1b[25;80H"},
+        {"\x1b[%i%p1%d;%p2%dr", 0, 24, "\x1b[1;25r"},     // csr
+        {"\x1b[%p1%dC", 11, 0, "\x1b[11C"},               // cuf
+        {"\x1b[%p1%dC", -2, 0, "\x1b[-2C"},
+        {"\x1b[%i%p1%dG", 0, 0, "\x1b[1G"},               // hpa
+        {"\x1b[%i%p1%dd", 7, 0, "\x1b[8d"},               // vpa
+        {"\x1b[%p2%d;%p1%dH", 3, 4, "\x1b[4;3H"},         // parameters the other way round
+        {"\x1b[%i%p1%02d;%p2%02dH", 0, 5, "\x1b[01;06H"},  // widths
+        {"\x1b[%p1%dC%p1%d", 3, 0, "\x1b[3C3"},           // more after the final byte
+        {"\x1b[%p1%d%%", 3, 0, "\x1b[3%"},                // a final that is no final byte
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(terminfo_format(c.capability, c.first, c.second), c.bytes) << c.capability;
+}
+
 }  // namespace
