@@ -124,7 +124,8 @@ int dos_open(std::string_view name, FileMode mode) {
     f.file = std::move(opened);
     f.name = path;
     f.mode = mode;
-    if (mode == FileMode::INPUT) f.buffer = std::make_unique<char[]>(READ_BUFFER_SIZE);
+    // Not zeroed: reads fill it, and the pages a small file never reaches stay untouched.
+    if (mode == FileMode::INPUT) f.buffer = std::make_unique_for_overwrite<char[]>(READ_BUFFER_SIZE);
     return slot + 1;
 }
 
