@@ -67,7 +67,7 @@ std::string temp_start(const std::string& path) {
 }
 
 bool replace_file(const std::string& path, const std::string& what, const struct stat& like,
-                  bool durable, const FileFill& fill, std::string& error) {
+                  bool durable, const FileFill& fill, std::string& error, const CommitCheck& may_commit) {
     std::string temp = folder_of(path) + "/" + temp_start(path) + "XXXXXX";
     Fd copy(mkstemp(temp.data()));
     const int fd = copy.fd;
@@ -90,6 +90,10 @@ bool replace_file(const std::string& path, const std::string& what, const struct
         }
     }
     if (copy.close() != 0 && failure == 0) failure = errno, step = "close";
+    if (failure == 0 && may_commit && !may_commit()) {
+        unlink(temp.c_str());
+        return false;
+    }
     if (failure == 0 && rename(temp.c_str(), path.c_str()) != 0) failure = errno, step = "rename";
     if (failure != 0) {
         unlink(temp.c_str());

@@ -249,6 +249,20 @@ uint64_t hive_now() {
            static_cast<uint64_t>(now.tv_nsec) / 100;
 }
 
+size_t hive_section_start(std::string_view text, size_t from) {
+    size_t at = from;
+    while (at < text.size()) {
+        const void* hit = std::memchr(text.data() + at, '[', text.size() - at);
+        if (hit == nullptr) break;
+        at = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+        size_t line = at;
+        while (line > from && is_blank(text[line - 1])) --line;
+        if (line == from || text[line - 1] == '\n') return line;
+        ++at;
+    }
+    return text.size();
+}
+
 HiveReader::HiveReader(std::string_view text) : text_(text) {}
 
 HiveReader::HiveReader(std::string_view text, size_t start)
@@ -297,6 +311,22 @@ bool HiveReader::next(HiveLine& line) {
     } else {
         return fail("unrecognized line");
     }
+    line.end = pos_;
+    return true;
+}
+
+bool HiveReader::next_section(HiveLine& line) {
+    if (failed()) return false;
+    const size_t start = hive_section_start(text_, pos_ == 0 ? line_end(0) : pos_);
+    if (start >= text_.size()) {
+        pos_ = text_.size();
+        return false;
+    }
+    size_t p = start;
+    while (is_blank(text_[p])) ++p;
+    line.kind = HiveLineKind::Section;
+    line.begin = start;
+    if (!read_section(p)) return false;
     line.end = pos_;
     return true;
 }

@@ -39,6 +39,10 @@ public:
     HiveReader(std::string_view text, size_t start);
     // Reads the next line; false at the end of the text or on a fault.
     bool next(HiveLine& line);
+    // Reads the next section line (hive_section_start), passing over the
+    // lines before it unchecked: for a text checked whole elsewhere. The line
+    // numbers of its messages are not the file's.
+    bool next_section(HiveLine& line);
     bool failed() const { return !error_.empty(); }
     // "line N: what was wrong"
     const std::string& error() const { return error_; }
@@ -66,6 +70,12 @@ private:
     RegValue value_;
     std::u16string scratch_;
 };
+
+// The start of the first section line at or after `from`, a line start (the
+// text's end when there is none): a line whose first character after blanks
+// is "[". In a text HiveReader reads whole, these are its section lines after
+// the first line: it refuses a continued hex value whose next line begins so.
+size_t hive_section_start(std::string_view text, size_t from);
 
 // Decodes escaped text from `pos` up to the first unescaped `stop` (']' or '"')
 // and leaves `pos` after it; false when the text ends first or an escape is bad.

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "regedit/hive.h"
+
 namespace regedit {
 
 namespace {
@@ -21,21 +23,6 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 size_t next_line(std::string_view text, size_t from) {
     const void* end = std::memchr(text.data() + from, '\n', text.size() - from);
     return end == nullptr ? text.size() : static_cast<size_t>(static_cast<const char*>(end) - text.data()) + 1;
-}
-
-// The start of the first section line at or after `from`, a line start.
-size_t next_section(std::string_view text, size_t from) {
-    size_t at = from;
-    while (at < text.size()) {
-        const void* hit = std::memchr(text.data() + at, '[', text.size() - at);
-        if (hit == nullptr) break;
-        at = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
-        size_t line = at;
-        while (line > from && is_blank(text[line - 1])) --line;
-        if (line == from || text[line - 1] == '\n') return line;
-        ++at;
-    }
-    return text.size();
 }
 
 // False when the section line at `start` surely names neither the key `name`
@@ -71,10 +58,10 @@ using Ranges = std::vector<std::pair<size_t, size_t>>;
 // error jumps out of it.
 void gather_sections(std::string_view text, std::u16string_view name, Ranges& found, std::string& out) {
     const size_t first_line = next_line(text, 0);
-    size_t at = next_section(text, first_line);
+    size_t at = hive_section_start(text, first_line);
     while (at < text.size()) {
         const size_t line_end = next_line(text, at);
-        const size_t next = next_section(text, line_end);
+        const size_t next = hive_section_start(text, line_end);
         // A name needs three bytes ("\\" and a character) for each level past
         // the first, so only a line this long can name a key too deep to read,
         // which makes the whole file unreadable: it is kept for the reader.

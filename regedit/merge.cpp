@@ -328,20 +328,30 @@ void SectionOffsets::push_back(size_t offset) {
 
 bool HiveMerge::prepare(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now,
                         std::string& error) {
+    return build(hive, ops, now, true, error);
+}
+
+bool HiveMerge::plan(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now) {
+    std::string error;
+    return build(hive, ops, now, false, error);
+}
+
+bool HiveMerge::build(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now, bool check,
+                      std::string& error) {
     hive_ = hive;
+    sections_.reset(hive.size());
+    events_.clear();
     if (hive.empty()) {
         error = "line 1: empty file, not a Wine registry file";
         return false;
     }
-    sections_.reset(hive.size());
-    events_.clear();
     Plan plan;
     for (const ImportOp& op : ops) plan.apply(op);
 
     HiveReader reader(hive);
     reader.set_decode_values(false);
     HiveLine line;
-    while (reader.next(line)) {
+    while (check ? reader.next(line) : reader.next_section(line)) {
         if (line.kind != HiveLineKind::Section) continue;
         plan.see_section(reader.path(), sections_.size());
         sections_.push_back(line.begin);

@@ -51,6 +51,12 @@ public:
     // time `now`; false with "line N: ..." when the text cannot be parsed.
     bool prepare(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now,
                  std::string& error);
+    // The same change worked out from the section lines alone, the other
+    // lines left unchecked: for a text whose check (HiveCheck) runs
+    // meanwhile, and whose new text counts only once that check has passed.
+    // Then it is the text prepare() gives. False when a section line cannot
+    // be read, and then the check fails too.
+    bool plan(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now);
     // False when the import leaves every value and key as it was.
     bool changed() const { return !events_.empty(); }
     // Hands the new text to `sink`; false when the sink refused a piece.
@@ -63,6 +69,10 @@ private:
         EventKind kind;
         std::string text;
     };
+
+    // prepare(), which checks every line when `check`, else plan().
+    bool build(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now, bool check,
+               std::string& error);
 
     // Where section `i` begins and ends (the end of the text past the last).
     size_t section_begin(size_t i) const;

@@ -41,9 +41,13 @@ std::string temp_start(const std::string& path);
 // replaced, never written through) and, when `durable`, flushes the folder.
 // The copy gets the mode of `like` and, where allowed, its owner; `what`
 // names the file in messages. On failure the copy is removed and `path` is as
-// it was.
+// it was. `may_commit`, when given, is asked (and may wait) before the copy is
+// renamed: false removes the copy and gives false, `path` as it was and
+// `error` left to the caller.
 using FileFill = std::function<bool(int fd)>;
+using CommitCheck = std::function<bool()>;
 bool replace_file(const std::string& path, const std::string& what, const struct stat& like,
-                  bool durable, const FileFill& fill, std::string& error);
+                  bool durable, const FileFill& fill, std::string& error,
+                  const CommitCheck& may_commit = {});
 
 }  // namespace regedit

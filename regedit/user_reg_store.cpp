@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "regedit/files.h"
 #include "regedit/hive.h"
+#include "regedit/hive_check.h"
 #include "regedit/hive_scan.h"
 #include "regedit/merge.h"
 #include "regedit/posix_files.h"
@@ -25,6 +27,7 @@ namespace regedit {
 namespace {
 
 constexpr size_t WRITE_CHUNK = 1 << 16;
+constexpr size_t WRITE_PART = 1 << 20;
 
 std::string env(const char* name) {
     const char* value = std::getenv(name);
@@ -68,11 +71,14 @@ void remove_stale_copies(const std::string& path) {
     closedir(dir);
 }
 
-// Writes the merged text as the new registry file, with the old one's mode and owner.
+// Writes the merged text as the new registry file, with the old one's mode and
+// owner. With `check` (the check of the old text, still running), the writing
+// stops once the check has failed, and the copy is renamed only when it passed.
 bool replace_registry(const std::string& path, const HiveMerge& merge, const struct stat& old,
-                      std::string& error) {
-    auto fill = [&merge](int fd) {
-        // Small pieces (new and edited sections) are gathered; large spans go straight out.
+                      HiveCheck* check, std::string& error) {
+    auto fill = [&merge, check](int fd) {
+        // Small pieces (new and edited sections) are gathered; large spans go
+        // out in parts, the check looked at before each.
         std::string gathered;
         auto flush = [&] {
             bool ok = write_all(fd, gathered);
@@ -80,13 +86,21 @@ bool replace_registry(const std::string& path, const HiveMerge& merge, const str
             return ok;
         };
         auto sink = [&](std::string_view piece) {
-            if (piece.size() >= WRITE_CHUNK) return flush() && write_all(fd, piece);
-            gathered += piece;
-            return gathered.size() < WRITE_CHUNK || flush();
+            if (piece.size() < WRITE_CHUNK) {
+                gathered += piece;
+                return gathered.size() < WRITE_CHUNK || flush();
+            }
+            if (!flush()) return false;
+            for (; !piece.empty(); piece.remove_prefix(std::min(piece.size(), WRITE_PART))) {
+                if (check != nullptr && check->failed()) return false;
+                if (!write_all(fd, piece.substr(0, WRITE_PART))) return false;
+            }
+            return true;
         };
         return merge.write(sink) && flush();
     };
-    return replace_file(path, "the registry file", old, true, fill, error);
+    if (check == nullptr) return replace_file(path, "the registry file", old, true, fill, error);
+    return replace_file(path, "the registry file", old, true, fill, error, [check] { return check->wait(); });
 }
 
 // A file made here by root in someone else's folder goes to the folder's
@@ -218,13 +232,29 @@ bool merge_into_file(const RegistryPlace& place, const std::vector<ImportOp>& op
     } else {
         stat(path.c_str(), &old);
     }
+    const uint64_t now = hive_now();
+    {
+        // The new text is worked out from the section lines and written while
+        // every line is checked beside it; it replaces the file only once the
+        // check has passed.
+        HiveCheck check(text.text());
+        HiveMerge merge;
+        const bool planned = merge.plan(text.text(), ops, now);
+        if (planned && !merge.changed() && check.wait()) return true;
+        if (planned && merge.changed()) {
+            if (replace_registry(path, merge, old, &check, error)) return true;
+            // A failure to write counts only when the text could be read.
+            if (check.wait()) return false;
+        }
+    }
+    // The text has a fault: the merge that reads it line by line tells the first one.
     HiveMerge merge;
-    if (!merge.prepare(text.text(), ops, hive_now(), error)) {
+    if (!merge.prepare(text.text(), ops, now, error)) {
         error = "the registry file " + path + " cannot be parsed: " + error;
         return false;
     }
     if (!merge.changed()) return true;
-    return replace_registry(path, merge, old, error);
+    return replace_registry(path, merge, old, nullptr, error);
 }
 
 // True when a Wine server keeps the registry file in memory and a wine

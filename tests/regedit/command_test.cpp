@@ -343,10 +343,25 @@ bool user_can_run_regedit(uid_t user) {
     return wait_status(pid) == 0;
 }
 
+// A registry of several MiB, checked in pieces while the new copy is written,
+// with a fault on its last line; `line` is that line's number.
+std::string large_hive_with_a_fault(size_t& line) {
+    std::string hive = "WINE REGISTRY Version 2\n\n#arch=win64\n\n";
+    line = 5;
+    for (int key = 0; hive.size() < (size_t{3} << 20); ++key, line += 5) {
+        hive += "[Bulk\\\\" + std::to_string(key) + "] 1\n#time=1\n\"v\"=\"value\"\n\"w\"=dword:00000001\n\n";
+    }
+    return hive + "[Z] 1\n\"v\"=dword:\n";
+}
+
 // Each way the registry file can be unusable: a message naming the file and
 // the cause, exit 1, the file as it was and nothing left beside it.
 TEST(RegeditCommand, UnusableRegistryFileIsLeftAlone) {
     const std::string before = fixture("wine-user-before.reg");
+    size_t fault_line = 0;
+    const std::string large = large_hive_with_a_fault(fault_line);
+    const std::string large_fault = "/user.reg cannot be parsed: line " + std::to_string(fault_line + 1) +
+                                    ": bad dword value";
     const uid_t nobody = 65534;
     const bool root = geteuid() == 0;
     const bool nobody_runs = !root || user_can_run_regedit(nobody);
@@ -370,6 +385,11 @@ TEST(RegeditCommand, UnusableRegistryFileIsLeftAlone) {
         {"read-only folder, lock present", before, 0644, 0555, true, -1,
          "cannot create a new copy of the registry file in "},
         {"disk full", before, 0644, 0755, false, 4096, "cannot write the new copy"},
+        // The fault outweighs any failure to write the copy, as when nothing is written before the check.
+        {"a fault at the end of a large file", large, 0644, 0755, false, -1, large_fault},
+        {"a fault at the end of a large file, disk full", large, 0644, 0755, false, 4096, large_fault},
+        {"a fault at the end of a large file, read-only folder, lock present", large, 0644, 0555, true, -1,
+         large_fault},
     };
     for (const Case& c : cases) {
         Scratch scratch;
