@@ -263,6 +263,11 @@ size_t hive_section_start(std::string_view text, size_t from) {
     return text.size();
 }
 
+size_t hive_line_after(std::string_view text, size_t at) {
+    const void* end = at < text.size() ? std::memchr(text.data() + at, '\n', text.size() - at) : nullptr;
+    return end == nullptr ? text.size() : static_cast<size_t>(static_cast<const char*>(end) - text.data()) + 1;
+}
+
 HiveReader::HiveReader(std::string_view text) : text_(text) {}
 
 HiveReader::HiveReader(std::string_view text, size_t start)

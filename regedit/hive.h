@@ -76,6 +76,8 @@ private:
 // is "[". In a text HiveReader reads whole, these are its section lines after
 // the first line: it refuses a continued hex value whose next line begins so.
 size_t hive_section_start(std::string_view text, size_t from);
+// The start of the line after the one that holds `at`, or the text's end.
+size_t hive_line_after(std::string_view text, size_t at);
 
 // Decodes escaped text from `pos` up to the first unescaped `stop` (']' or '"')
 // and leaves `pos` after it; false when the text ends first or an escape is bad.

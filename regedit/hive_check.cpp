@@ -1,7 +1,6 @@
 #include "regedit/hive_check.h"
 
 #include <algorithm>
-#include <cstring>
 #include <system_error>
 
 #include "regedit/hive.h"
@@ -16,9 +15,7 @@ size_t piece_start(std::string_view text, size_t index, size_t count) {
     if (index == 0) return 0;
     if (index >= count || text.empty()) return text.size();
     const size_t near = std::max<size_t>(text.size() * index / count, 1);
-    const void* line_end = std::memchr(text.data() + near - 1, '\n', text.size() - (near - 1));
-    if (line_end == nullptr) return text.size();
-    return hive_section_start(text, static_cast<size_t>(static_cast<const char*>(line_end) - text.data()) + 1);
+    return hive_section_start(text, hive_line_after(text, near - 1));
 }
 
 }  // namespace
@@ -31,7 +28,7 @@ size_t HiveCheck::pieces_for(size_t size) {
 
 HiveCheck::HiveCheck(std::string_view text, size_t pieces) : text_(text) {
     if (pieces == 0) {
-        check_piece(0, 1);
+        pending_ = true;
         return;
     }
     threads_.reserve(pieces);
@@ -56,6 +53,10 @@ void HiveCheck::check_piece(size_t index, size_t count) {
 }
 
 bool HiveCheck::wait() {
+    if (pending_) {
+        pending_ = false;
+        check_piece(0, 1);
+    }
     for (std::thread& thread : threads_) thread.join();
     threads_.clear();
     return !failed();

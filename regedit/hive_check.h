@@ -22,13 +22,13 @@ public:
     // in pieces_for(text.size()) pieces.
     explicit HiveCheck(std::string_view text) : HiveCheck(text, pieces_for(text.size())) {}
     // In that many pieces, each on a thread of its own; with none, the text
-    // is checked whole before the constructor returns.
+    // is checked whole, here, by the first wait().
     HiveCheck(std::string_view text, size_t pieces);
     ~HiveCheck() { wait(); }
     HiveCheck(const HiveCheck&) = delete;
     HiveCheck& operator=(const HiveCheck&) = delete;
 
-    // None for a short text; else one for every PIECE bytes begun, as many
+    // None for a short text (a thread costs more than its check); else one for every PIECE bytes begun, as many
     // as there are processors but one (left for the work beside the check),
     // and at most MAX_THREADS.
     static size_t pieces_for(size_t size);
@@ -40,11 +40,14 @@ public:
     bool failed() const { return failed_.load(std::memory_order_relaxed); }
     // Waits for every piece: true when every line of the text can be read.
     bool wait();
+    // True while pieces are being checked on threads.
+    bool on_threads() const { return !threads_.empty(); }
 
 private:
     void check_piece(size_t index, size_t count);
 
     std::string_view text_;
+    bool pending_ = false;  // the check without threads is still to be made
     std::atomic<bool> failed_{false};
     std::vector<std::thread> threads_;
 };

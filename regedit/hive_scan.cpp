@@ -19,12 +19,6 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// The start of the line after the one `from` is in, or the text's end.
-size_t next_line(std::string_view text, size_t from) {
-    const void* end = std::memchr(text.data() + from, '\n', text.size() - from);
-    return end == nullptr ? text.size() : static_cast<size_t>(static_cast<const char*>(end) - text.data()) + 1;
-}
-
 // False when the section line at `start` surely names neither the key `name`
 // (its components joined by "\") nor a key below it.
 bool may_be_under(std::string_view text, size_t start, std::u16string_view name) {
@@ -57,10 +51,10 @@ using Ranges = std::vector<std::pair<size_t, size_t>>;
 // by plain loops, memchr and memcpy, and nothing here needs undoing when a bus
 // error jumps out of it.
 void gather_sections(std::string_view text, std::u16string_view name, Ranges& found, std::string& out) {
-    const size_t first_line = next_line(text, 0);
+    const size_t first_line = hive_line_after(text, 0);
     size_t at = hive_section_start(text, first_line);
     while (at < text.size()) {
-        const size_t line_end = next_line(text, at);
+        const size_t line_end = hive_line_after(text, at);
         const size_t next = hive_section_start(text, line_end);
         // A name needs three bytes ("\\" and a character) for each level past
         // the first, so only a line this long can name a key too deep to read,

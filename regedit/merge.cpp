@@ -87,26 +87,46 @@ public:
             current = child;
             chain_.push_back(child);
         }
-        bool full = chain_.size() == path.size() + 1;
-        bool dropped = false;
-        for (int c : chain_) dropped = dropped || nodes_[c].wipe;
-        bool ancestors_wiped = false;
-        for (size_t i = 0; i < chain_.size(); ++i) {
-            Node& node = nodes_[chain_[i]];
-            ancestors_wiped = ancestors_wiped || node.wipe;
-            if (!ancestors_wiped && !node.has_stored && i > 0) {
-                node.has_stored = true;
-                node.stored = path[i - 1];
+        note_chain(chain_.size() == path.size() + 1, index, [&](size_t i) { return path[i]; });
+    }
+
+    // see_section for the section line at `start`, read from the name's own
+    // bytes only as far as the keys of the import go: where every byte but
+    // the "\\" between components stands for itself, the name is its bytes,
+    // as HiveReader would decode them. False, nothing noted, at an escape or
+    // a name that does not end on its line: the line is to be decoded then.
+    bool see_raw_section(std::string_view text, size_t start, size_t index) {
+        size_t p = start;
+        while (text[p] == ' ' || text[p] == '\t') ++p;
+        ++p;  // the "["
+        chain_.clear();
+        chain_.push_back(0);
+        raw_parts_.clear();
+        bool full = false;
+        for (;;) {
+            size_t end = p;
+            while (end < text.size() && text[end] != '\\' && text[end] != ']' && text[end] != '\n') ++end;
+            if (end == p || end >= text.size() || text[end] == '\n') return false;
+            const bool last = text[end] == ']';
+            if (!last && (end + 1 >= text.size() || text[end + 1] != '\\')) return false;
+            part_.resize(end - p);
+            for (size_t i = p; i < end; ++i) part_[i - p] = static_cast<uint8_t>(text[i]);
+            const int child = find_child(chain_.back(), part_);
+            if (child < 0) break;
+            chain_.push_back(child);
+            raw_parts_.emplace_back(p, end);
+            if (last) {
+                full = true;
+                break;
             }
-            if (full && i + 1 == chain_.size()) {
-                if (node.section >= 0) node.earlier_sections.push_back(static_cast<size_t>(node.section));
-                node.section = static_cast<long>(index);
-            } else {
-                ++node.below;
-                if (!dropped) ++node.surviving_below;
-            }
+            p = end + 2;
         }
-        if (dropped) dropped_.push_back(index);
+        note_chain(full, index, [&](size_t i) {
+            std::u16string name(raw_parts_[i].second - raw_parts_[i].first, u'\0');
+            for (size_t k = 0; k < name.size(); ++k) name[k] = static_cast<uint8_t>(text[raw_parts_[i].first + k]);
+            return name;
+        });
+        return true;
     }
 
     const std::vector<size_t>& dropped() const { return dropped_; }
@@ -150,6 +170,32 @@ public:
     }
 
 private:
+    // What a section means for the nodes of chain_, the path's keys that the
+    // plan knows (its root first); `full` when the last of them is the
+    // section's own key. `part(i)` gives the name of the path's component i.
+    template <typename Part>
+    void note_chain(bool full, size_t index, const Part& part) {
+        bool dropped = false;
+        for (int c : chain_) dropped = dropped || nodes_[c].wipe;
+        bool ancestors_wiped = false;
+        for (size_t i = 0; i < chain_.size(); ++i) {
+            Node& node = nodes_[chain_[i]];
+            ancestors_wiped = ancestors_wiped || node.wipe;
+            if (!ancestors_wiped && !node.has_stored && i > 0) {
+                node.has_stored = true;
+                node.stored = part(i - 1);
+            }
+            if (full && i + 1 == chain_.size()) {
+                if (node.section >= 0) node.earlier_sections.push_back(static_cast<size_t>(node.section));
+                node.section = static_cast<long>(index);
+            } else {
+                ++node.below;
+                if (!dropped) ++node.surviving_below;
+            }
+        }
+        if (dropped) dropped_.push_back(index);
+    }
+
     void resolve_node(int n, std::vector<NewKey>& new_keys, std::vector<Rewrite>& rewrites) {
         Node& node = nodes_[n];
         bool is_root = n == 0;
@@ -262,6 +308,8 @@ private:
     std::vector<Node> nodes_;
     std::unordered_multimap<uint64_t, int> by_hash_;
     std::vector<int> chain_;
+    std::vector<std::pair<size_t, size_t>> raw_parts_;  // of chain_ past the root, in the text
+    std::u16string part_;
     std::vector<size_t> dropped_;
     std::vector<bool> wiped_;  // by node, worked out by resolve()
     const KeyPath* last_key_ = nullptr;
@@ -351,10 +399,23 @@ bool HiveMerge::build(std::string_view hive, const std::vector<ImportOp>& ops, u
     HiveReader reader(hive);
     reader.set_decode_values(false);
     HiveLine line;
-    while (check ? reader.next(line) : reader.next_section(line)) {
-        if (line.kind != HiveLineKind::Section) continue;
-        plan.see_section(reader.path(), sections_.size());
-        sections_.push_back(line.begin);
+    if (check) {
+        while (reader.next(line)) {
+            if (line.kind != HiveLineKind::Section) continue;
+            plan.see_section(reader.path(), sections_.size());
+            sections_.push_back(line.begin);
+        }
+    } else {
+        // The section lines alone, each read from its bytes where it can be.
+        for (size_t at = hive_section_start(hive, hive_line_after(hive, 0)); at < hive.size();
+             at = hive_section_start(hive, hive_line_after(hive, at))) {
+            if (!plan.see_raw_section(hive, at, sections_.size())) {
+                HiveReader one(hive, at);
+                if (!one.next_section(line)) return false;
+                plan.see_section(one.path(), sections_.size());
+            }
+            sections_.push_back(at);
+        }
     }
     if (reader.failed()) {
         error = reader.error();

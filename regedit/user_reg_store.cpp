@@ -71,14 +71,26 @@ void remove_stale_copies(const std::string& path) {
     closedir(dir);
 }
 
+// Asks the system to begin writing the file's pages to the disk, without
+// waiting: what the flush that follows waits for is then partly done.
+void start_writeback(int fd) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    static_cast<void>(fd);
+#endif
+}
+
 // Writes the merged text as the new registry file, with the old one's mode and
-// owner. With `check` (the check of the old text, still running), the writing
-// stops once the check has failed, and the copy is renamed only when it passed.
+// owner. With `check` (the check of the old text, on threads or still to be
+// made), the writing stops once the check has failed, and the copy is renamed
+// only when it passed; a check without threads is made while the disk writes.
 bool replace_registry(const std::string& path, const HiveMerge& merge, const struct stat& old,
                       HiveCheck* check, std::string& error) {
     auto fill = [&merge, check](int fd) {
         // Small pieces (new and edited sections) are gathered; large spans go
-        // out in parts, the check looked at before each.
+        // out in parts, the check looked at before each and the disk set to
+        // write each part as soon as it is written.
         std::string gathered;
         auto flush = [&] {
             bool ok = write_all(fd, gathered);
@@ -92,12 +104,20 @@ bool replace_registry(const std::string& path, const HiveMerge& merge, const str
             }
             if (!flush()) return false;
             for (; !piece.empty(); piece.remove_prefix(std::min(piece.size(), WRITE_PART))) {
-                if (check != nullptr && check->failed()) return false;
+                if (check != nullptr && check->failed()) {
+                    errno = ECANCELED;
+                    return false;
+                }
                 if (!write_all(fd, piece.substr(0, WRITE_PART))) return false;
+                start_writeback(fd);
             }
             return true;
         };
-        return merge.write(sink) && flush();
+        if (!merge.write(sink) || !flush()) return false;
+        start_writeback(fd);
+        if (check == nullptr || check->on_threads() || check->wait()) return true;
+        errno = ECANCELED;
+        return false;
     };
     if (check == nullptr) return replace_file(path, "the registry file", old, true, fill, error);
     return replace_file(path, "the registry file", old, true, fill, error, [check] { return check->wait(); });
@@ -138,7 +158,8 @@ public:
                 return false;
             }
             give_to_folder_owner(fd.fd, folder);
-            while (flock(fd.fd, LOCK_EX) != 0) {
+            if (flock(fd.fd, LOCK_EX | LOCK_NB) != 0) waited_ = true;
+            while (waited_ && flock(fd.fd, LOCK_EX) != 0) {
                 if (errno != EINTR) {
                     error = "cannot lock " + path + ": " + cause(errno);
                     return false;
@@ -154,9 +175,13 @@ public:
         }
     }
 
+    // True when another holder had to be waited for.
+    bool waited() const { return waited_; }
+
 private:
     std::string path_;
     Fd fd_{-1};
+    bool waited_ = false;
 };
 
 // The registry file's bytes for a merge. A regular file is mapped, not read:
@@ -199,17 +224,27 @@ private:
     std::string read_;
 };
 
+// What a look for a Wine server found for the registry file `target`.
+struct ServerLook {
+    std::string target;
+    RegistryServer found;
+};
+
 // Merges `ops` into the registry file at `place`; false with a message when
 // the registry is left unchanged for a reason other than having nothing to do.
+// `looked` is the look for a Wine server made just before: it still holds when
+// the lock is taken at once, else the look is made again under the lock (a
+// server may have started while this run waited).
 bool merge_into_file(const RegistryPlace& place, const std::vector<ImportOp>& ops,
-                          std::string& error) {
+                     const ServerLook* looked, std::string& error) {
     std::string path;
     if (!registry_file_target(place.path, path, error)) return false;
     std::string folder = folder_of(path);
     if (place.create_folder && !make_folders(folder, error)) return false;
     RegistryLock lock;
     if (!lock.take(path + ".lock", folder, error)) return false;
-    RegistryServer wine = registry_server(place.path, path);
+    const bool fresh = looked != nullptr && looked->target == path && !lock.waited();
+    RegistryServer wine = fresh ? looked->found : registry_server(place.path, path);
     if (wine.server.running) {
         error = "a Wine server is running for the prefix " + wine.prefix +
                 "; it would overwrite the change when it ends (close the Wine programs or run "
@@ -369,13 +404,14 @@ bool UserRegStore::apply(const std::vector<ImportOp>& ops, std::string& error) {
     std::string target;
     WineRun wine;
     RegistryServer server;
-    if (registry_file_target(place_.path, target, error) &&
-        wine_takes_over(place_.path, target, wine, server)) {
+    const bool looked = registry_file_target(place_.path, target, error);
+    if (looked && wine_takes_over(place_.path, target, wine, server)) {
         if (wine_import(wine, ops, error)) return true;
         error += "; the import through Wine did not complete";
         return false;
     }
-    if (merge_into_file(place_, ops, error)) return true;
+    const ServerLook look{target, server};
+    if (merge_into_file(place_, ops, looked ? &look : nullptr, error)) return true;
     error += "; nothing was imported";
     return false;
 }
