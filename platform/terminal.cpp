@@ -1,8 +1,7 @@
 // The terminal back end: video memory drawn on /dev/tty by our own writer
 // (terminal_writer), input read from the same descriptor and decoded by
-// terminal_decode. ncurses only answers terminfo questions: it never draws,
-// reads or changes the tty modes, which are ours (raw, and the saved modes back
-// on leaving). Every present goes out in one write. Signals reach the program
+// terminal_decode. The terminfo entry is read by our own reader; the tty modes
+// are ours (raw, and the saved modes back on leaving). Every present goes out in one write. Signals reach the program
 // through a self-pipe that every wait and every present looks at.
 #include "platform/terminal.h"
 
@@ -378,7 +377,7 @@ void platform_start_terminal(int argc, char** argv, const ProgramFacts& program)
     const char* no_color = std::getenv("NO_COLOR");
     bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     TerminalProfile profile;
-    std::string refusal = terminfo_load(term, tty.get(), utf8, no_color && *no_color, profile);
+    std::string refusal = terminfo_load(term, utf8, no_color && *no_color, profile);
     if (!refusal.empty()) start_failure(refusal);
     install_signal_handlers();  // before the terminal changes, so that a signal finds it restorable
     platform_set_backend(&terminal);  // an end during start-up restores what was changed

@@ -3,15 +3,13 @@
 #include <charconv>
 #include <cstring>
 
-#include <curses.h>
-#include <term.h>
+#include "platform/terminfo_db.h"
 
 namespace {
 
-std::string string_capability(const char* name) {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return "";
-    return terminfo_unpadded(value);
+std::string string_capability(const TerminfoEntry& entry, std::string_view name) {
+    std::optional<std::string_view> value = entry.string(name);
+    return value ? terminfo_unpadded(*value) : "";
 }
 
 // The ECMA-48 SGR that colour `n` (0..15) takes as a foreground or background.
@@ -47,9 +45,9 @@ void append_decimal(std::string& out, int number) {
 // A capability in the plain ECMA-48 form that most entries use: ESC [, then
 // %i (both parameters counted from 1) or not, %p1%d, ;%p2%d or not, and one
 // final byte, as cup "\E[%i%p1%d;%p2%dH" or cuf "\E[%p1%dC". Such a text is
-// formatted here, byte for byte as tparm would: the writer asks for several of
-// these per cursor move, and ncurses' interpreter costs far more than the rest
-// of the first frame together. False for any other text.
+// formatted here, byte for byte as terminfo_expand would: the writer asks for
+// several of these per cursor move, and this skips the general interpreter.
+// False for any other text.
 bool format_plain_ecma(std::string_view capability, int first, int second, std::string& out) {
     constexpr std::string_view INTRODUCER = "\x1b[";
     constexpr std::string_view FIRST = "%p1%d";
@@ -75,12 +73,14 @@ bool format_plain_ecma(std::string_view capability, int first, int second, std::
 
 }  // namespace
 
-std::string terminfo_load(const char* term, int fd, bool utf8, bool no_color, TerminalProfile& profile) {
+std::string terminfo_load(const char* term, bool utf8, bool no_color, TerminalProfile& profile) {
     if (term == nullptr || *term == '\0') return "TERM is not set; it must name the terminal";
     if (std::strcmp(term, "dumb") == 0)
         return "TERM=dumb cannot show a full-screen dialog; a terminal such as xterm is needed";
-    int error = 0;
-    if (setupterm(term, fd, &error) != OK)
+    TerminfoEntry entry;
+    // A generic (gn) or hard-copy (hc) entry cannot drive a screen: it counts as none.
+    if (!terminfo_find(term, terminfo_places_from_environment(), entry) || entry.flag("gn") > 0 ||
+        entry.flag("hc") > 0)
         return std::string("unknown terminal type TERM=") + term + " (no terminfo entry)";
     TerminalProfile p;
     struct Named {
@@ -107,22 +107,19 @@ std::string terminfo_load(const char* term, int fd, bool utf8, bool no_color, Te
         {&TerminalProfile::rmir, "rmir"},   {&TerminalProfile::smam, "smam"},
         {&TerminalProfile::rmam, "rmam"},   {&TerminalProfile::rmkx, "rmkx"},
     };
-    for (const Named& named : STRINGS) p.*named.field = string_capability(named.name);
-    if (p.cup.empty()) {
-        del_curterm(cur_term);
+    for (const Named& named : STRINGS) p.*named.field = string_capability(entry, named.name);
+    if (p.cup.empty())
         return std::string("TERM=") + term + " cannot move the cursor, which a full-screen dialog needs";
-    }
-    int colors = tigetnum("colors");
+    int colors = entry.number("colors");
     bool colored = colors >= 8 && !p.setaf.empty() && !p.setab.empty();
     p.colors = colored && !no_color ? colors : 0;
     p.ecma_sgr = takes_ecma_sgr(p, colored ? colors : 0);
-    p.auto_margins = tigetflag("am") > 0;
-    p.wrap_pending = tigetflag("xenl") > 0;
-    p.erase_colored = tigetflag("bce") > 0;
-    p.cursor_styles = !string_capability("Ss").empty();
-    p.mouse_reports = !string_capability("kmous").empty();
+    p.auto_margins = entry.flag("am") > 0;
+    p.wrap_pending = entry.flag("xenl") > 0;
+    p.erase_colored = entry.flag("bce") > 0;
+    p.cursor_styles = !string_capability(entry, "Ss").empty();
+    p.mouse_reports = !string_capability(entry, "kmous").empty();
     p.utf8 = utf8;
-    del_curterm(cur_term);  // everything is read: tparm needs no loaded entry
     profile = p;
     return "";
 }
@@ -131,9 +128,7 @@ std::string terminfo_format(std::string_view capability, int first, int second) 
     if (capability.empty()) return "";
     std::string text;
     if (format_plain_ecma(capability, first, second, text)) return text;
-    text = capability;
-    const char* bytes = tiparm(text.c_str(), first, second);
-    return bytes ? terminfo_unpadded(bytes) : "";
+    return terminfo_unpadded(terminfo_expand(capability, first, second));
 }
 
 std::string terminfo_unpadded(std::string_view capability) {

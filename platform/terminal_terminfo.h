@@ -1,7 +1,5 @@
-// Terminfo questions, asked through ncurses' terminfo layer only (setupterm,
-// tigetstr, tigetnum, tigetflag, tparm): ncurses never draws and never writes.
-// Kept apart from the back end because <term.h> turns every capability name
-// (bell, buttons, lines ...) into a macro. Nothing here writes to the terminal.
+// What the writer needs from TERM's terminfo entry, read with our own reader
+// (terminfo_db.h). Nothing here writes to the terminal.
 #pragma once
 
 #include <string>
@@ -13,9 +11,9 @@
 // `profile`. `utf8`: the locale is UTF-8; `no_color`: draw without colours.
 // Returns "" when TERM names a terminal that can show the screen, otherwise
 // why not (and `profile` is left as it was).
-std::string terminfo_load(const char* term, int fd, bool utf8, bool no_color, TerminalProfile& profile);
+std::string terminfo_load(const char* term, bool utf8, bool no_color, TerminalProfile& profile);
 
-// The bytes of a parameterised capability (tparm), padding taken out; "" for "".
+// The bytes of a parameterised capability, padding taken out; "" for "".
 std::string terminfo_format(std::string_view capability, int first, int second = 0);
 
 // `capability` without its padding ($<5>, $<2*/>), which a pseudo-terminal never needs.

@@ -25,7 +25,7 @@ constexpr Terminal SCREEN = {"screen", true, false};
 
 TerminalProfile profile_of(const Terminal& t) {
     TerminalProfile profile;
-    EXPECT_EQ(terminfo_load(t.term, -1, t.utf8, t.no_color, profile), "") << t.term;
+    EXPECT_EQ(terminfo_load(t.term, t.utf8, t.no_color, profile), "") << t.term;
     return profile;
 }
 
