@@ -23,6 +23,10 @@
 #include <curses.h>
 #include <term.h>
 
+// Under LeakSanitizer: ncurses keeps a copy of each database path it is
+// given ($TERMINFO) and never frees it. That is the reference's, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libtinfo.so\n"; }
+
 namespace {
 
 const char* const SYSTEM_FOLDERS[] = {"/lib/terminfo", "/usr/share/terminfo"};
