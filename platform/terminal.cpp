@@ -18,7 +18,6 @@
 #include <cstring>
 #include <iterator>
 #include <ctime>
-#include <langinfo.h>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -364,18 +363,17 @@ void install_signal_handlers() {
 void platform_start_terminal(int argc, char** argv, const ProgramFacts& program) {
     platform_set_program(program);
     dos_set_arguments(argc, argv);
-    // Only the character set matters here (nl_langinfo, the glyphs); the other
-    // categories would cost a locale file each at every start.
-    std::setlocale(LC_CTYPE, "");
     FileDescriptor tty(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!tty.valid()) {
         int cause = errno;
-        std::setlocale(LC_MESSAGES, "");  // the system's message in the user's language
+        // The system's message in the user's language and characters.
+        std::setlocale(LC_CTYPE, "");
+        std::setlocale(LC_MESSAGES, "");
         start_failure(std::string("not started from a terminal (/dev/tty: ") + std::strerror(cause) + ")");
     }
     const char* term = std::getenv("TERM");
     const char* no_color = std::getenv("NO_COLOR");
-    bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    const bool utf8 = charset_is_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
     TerminalProfile profile;
     std::string refusal = terminfo_load(term, utf8, no_color && *no_color, profile);
     if (!refusal.empty()) start_failure(refusal);

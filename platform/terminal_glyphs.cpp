@@ -1,5 +1,9 @@
 #include "platform/terminal_glyphs.h"
 
+#include <cctype>
+#include <cstring>
+#include <string>
+
 #include "codepage/cp437.h"
 
 namespace {
@@ -36,6 +40,24 @@ char cp437_acs(uint8_t c) {
     for (const AcsSymbol& symbol : SYMBOL_ACS)
         if (symbol.cp437 == c) return symbol.acs;
     return 0;
+}
+
+bool charset_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang) {
+    const char* name = "C";
+    for (const char* setting : {lc_all, lc_ctype, lang}) {
+        if (setting != nullptr && *setting != '\0') {
+            name = setting;
+            break;
+        }
+    }
+    const char* dot = std::strchr(name, '.');
+    if (dot == nullptr) return false;
+    // The codeset compared as glibc normalises it: letters and digits only, in lower case.
+    std::string codeset;
+    for (const char* c = dot + 1; *c != '\0' && *c != '@'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) codeset += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    }
+    return codeset == "utf8";
 }
 
 char cp437_ascii(uint8_t c) {

@@ -17,6 +17,14 @@ char cp437_ascii(uint8_t c);
 // code page 437 lacks it or it would read as a control key (a typed "←" is not Esc).
 int cp437_from_typed(char32_t code_point);
 
+// Whether the user's character set is UTF-8, from the locale's name as POSIX
+// picks it (the first of LC_ALL, LC_CTYPE and LANG that is set and not empty;
+// "C" without one): its codeset, after the '.' and before any '@', is UTF-8
+// in any spelling (UTF-8, utf8, Utf-8). The name alone decides, as it does for
+// every locale Debian installs; loading the locale (setlocale) to ask it cost
+// about 0.1 ms of each start.
+bool charset_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang);
+
 // A PC attribute drawn in the terminal's colours: curses colour numbers (red and
 // blue swap places against the PC's order) and the bold that stands in for a
 // bright foreground when the terminal has fewer than 16 colours. Bit 7 of the

@@ -131,4 +131,31 @@ TEST(TerminalGlyphs, MonochromeKeepsTheDialogsDistinctions) {
     EXPECT_TRUE(!plain.reverse && !plain.bold && !plain.dim && !plain.underline);
 }
 
+// The locale's name says whether the terminal takes UTF-8.
+TEST(TerminalGlyphs, CharsetFromTheLocaleName) {
+    struct Case {
+        const char *lc_all, *lc_ctype, *lang;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, false},             // nothing set: C
+        {nullptr, nullptr, "C.UTF-8", true},
+        {nullptr, nullptr, "C.utf8", true},
+        {nullptr, nullptr, "de_DE.Utf-8@euro", true},   // a modifier after the codeset
+        {nullptr, nullptr, "en_US", false},             // the locale's own codeset: not UTF-8 on Debian
+        {nullptr, nullptr, "en_US.ISO-8859-1", false},
+        {nullptr, nullptr, "POSIX", false},
+        {nullptr, nullptr, "sr_RS@latin", false},
+        {nullptr, nullptr, "xx.UTF-16", false},
+        {nullptr, "C", "C.UTF-8", false},               // LC_CTYPE before LANG
+        {"", "C.UTF-8", "C", true},                     // an empty LC_ALL counts as unset
+        {"C", "C.UTF-8", "C.UTF-8", false},             // LC_ALL before everything
+        {"en_GB.UTF8", "C", "C", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(charset_is_utf8(c.lc_all, c.lc_ctype, c.lang), c.utf8)
+            << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " " << (c.lang ? c.lang : "-");
+    }
+}
+
 }  // namespace
