@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Lumvex against dialog(1) and whiptail, measured in one pseudo-terminal harness.
 
-    bench/peers/run.py [--lumvex build/lumvex] [--runs 21] [--session-runs 5]
+    bench/peers/run.py [--lumvex build/lumvex] [--compare OTHER/lumvex] [--runs 21] [--session-runs 5]
 
 Every program runs in a fresh 80 x 25 pseudo-terminal (TERM=xterm-256color, a UTF-8
 locale). Lumvex runs with our own regedit beside it and LUMVEX_REGISTRY pointing at a
@@ -414,8 +414,9 @@ class Lumvex(Program):
     # Esc asks "Quit Lumvex?" with YES focused; Enter takes it.
     quit_keys = (Keys.ESC, Keys.ENTER)
 
-    def __init__(self, binary, regedit, registry):
+    def __init__(self, binary, regedit, registry, label=""):
         self.binary, self.regedit, self.registry = binary, regedit, registry
+        self.name = type(self).name + label
 
     def argv(self):
         return [self.binary]
@@ -779,6 +780,8 @@ def interleaved(programs, runs, run_one):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--lumvex", default="build/lumvex", help="the built lumvex (default %(default)s)")
+    parser.add_argument("--compare", metavar="LUMVEX",
+                        help="another build of lumvex (with its own regedit beside it) measured in the same run")
     parser.add_argument("--regedit", help="registry editor for lumvex (default: its own, beside it)")
     parser.add_argument("--registry", help="a user.reg to start from (default: a small one made here)")
     parser.add_argument("--dialog", default="dialog", help="the dialog program (default %(default)s)")
@@ -800,6 +803,12 @@ def main():
         sys.exit("run.py: no lumvex at %s (build it, or give --lumvex)" % lumvex)
     editor, registry = args.regedit and os.path.abspath(args.regedit), args.registry and os.path.abspath(args.registry)
     programs = [Lumvex(lumvex, editor, registry), LumvexAgain(lumvex, editor, registry)]
+    if args.compare:
+        other = os.path.abspath(args.compare)
+        if not os.access(other, os.X_OK):
+            sys.exit("run.py: no lumvex at %s" % other)
+        label = " (%s)" % args.compare
+        programs += [Lumvex(other, None, registry, label), LumvexAgain(other, None, registry, label)]
     for tool in (args.dialog, args.whiptail):
         if shutil.which(tool):
             programs += [Dialog(tool, kind) for kind in ("yesno", "inputbox")]
