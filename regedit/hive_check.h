@@ -28,9 +28,9 @@ public:
     HiveCheck(const HiveCheck&) = delete;
     HiveCheck& operator=(const HiveCheck&) = delete;
 
-    // None for a short text (a thread costs more than its check); else one for every PIECE bytes begun, as many
-    // as there are processors but one (left for the work beside the check),
-    // and at most MAX_THREADS.
+    // None for a short text (a thread costs more than its check); else one
+    // for every PIECE bytes begun, as many as there are processors but one
+    // (left for the work beside the check), and at most MAX_THREADS.
     static size_t pieces_for(size_t size);
     static constexpr size_t AT_ONCE = size_t{128} << 10;
     static constexpr size_t PIECE = size_t{1} << 20;

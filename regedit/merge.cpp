@@ -396,14 +396,18 @@ bool HiveMerge::build(std::string_view hive, const std::vector<ImportOp>& ops, u
     Plan plan;
     for (const ImportOp& op : ops) plan.apply(op);
 
-    HiveReader reader(hive);
-    reader.set_decode_values(false);
     HiveLine line;
     if (check) {
+        HiveReader reader(hive);
+        reader.set_decode_values(false);
         while (reader.next(line)) {
             if (line.kind != HiveLineKind::Section) continue;
             plan.see_section(reader.path(), sections_.size());
             sections_.push_back(line.begin);
+        }
+        if (reader.failed()) {
+            error = reader.error();
+            return false;
         }
     } else {
         // The section lines alone, each read from its bytes where it can be.
@@ -416,10 +420,6 @@ bool HiveMerge::build(std::string_view hive, const std::vector<ImportOp>& ops, u
             }
             sections_.push_back(at);
         }
-    }
-    if (reader.failed()) {
-        error = reader.error();
-        return false;
     }
 
     std::vector<Plan::NewKey> new_keys;

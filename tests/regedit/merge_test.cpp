@@ -177,6 +177,20 @@ TEST(RegeditMerge, AKeyInAnotherCaseBeyondAsciiIsTheSameKey) {
     }
 }
 
+// A name read from its bytes ends a component only at "\\\\": "\\x42" goes on
+// the name, "\\x5c" is a backslash, so these are the keys AB and A\C.
+TEST(RegeditMerge, AnEscapeAfterAKeysNameIsReadAsWineReadsIt) {
+    const std::string hive = HEAD + "\n[A\\x42] 1\n#time=1\n\"b\"=\"1\"\n\n[A\\x5c\\x43] 1\n#time=1\n";
+    const char* imports[] = {"[HKCU\\A]\r\n", "[HKCU\\A]\r\n\"v\"=\"1\"\r\n", "[-HKCU\\A]\r\n",
+                             "[HKCU\\AB]\r\n\"b\"=\"2\"\r\n"};
+    const bool changes[] = {false, true, true, true};
+    for (size_t i = 0; i < std::size(imports); ++i) {
+        bool changed = !changes[i];
+        merged(hive, ops_of(imports[i]), changed);
+        EXPECT_EQ(changed, changes[i]) << imports[i];
+    }
+}
+
 // The deepest key allowed comes in whole; deleting it again and again, or
 // its ancestors, leaves one empty section for the top key.
 TEST(RegeditMerge, TheDeepestKeyAllowed) {
