@@ -22,8 +22,7 @@ size_t piece_start(std::string_view text, size_t index, size_t count) {
 
 size_t HiveCheck::pieces_for(size_t size) {
     if (size < AT_ONCE) return 0;
-    const size_t spare = std::max(2u, std::thread::hardware_concurrency()) - 1;
-    return std::clamp<size_t>((size + PIECE - 1) / PIECE, 1, std::min(spare, MAX_THREADS));
+    return std::min((size + PIECE - 1) / PIECE, MAX_THREADS);
 }
 
 HiveCheck::HiveCheck(std::string_view text, size_t pieces) : text_(text) {

@@ -29,8 +29,10 @@ public:
     HiveCheck& operator=(const HiveCheck&) = delete;
 
     // None for a short text (a thread costs more than its check); else one
-    // for every PIECE bytes begun, as many as there are processors but one
-    // (left for the work beside the check), and at most MAX_THREADS.
+    // for every PIECE bytes begun, at most MAX_THREADS, however many
+    // processors there are: on a few, the pieces keep them all busy while the
+    // writer waits for the disk (50 MiB on two here: 44 ms in 8 pieces, 85 ms
+    // in one).
     static size_t pieces_for(size_t size);
     static constexpr size_t AT_ONCE = size_t{128} << 10;
     static constexpr size_t PIECE = size_t{1} << 20;
