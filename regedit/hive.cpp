@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <ctime>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "regedit/hex_lines.h"
 
 namespace regedit {
@@ -93,10 +97,24 @@ constexpr uint64_t zero_bytes(uint64_t word) {
     return (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
 }
 
-// The end of the run of plain characters from `pos`: eight bytes are looked
-// at together (the first special one found by its mark, the lowest on a
+// The end of the run of plain characters from `pos`: sixteen bytes are
+// compared at once where the processor has SSE2, then eight are looked at
+// together (the first special one found by its mark, the lowest on a
 // little-endian machine), the last few one by one.
 size_t plain_run_end(std::string_view text, size_t pos, char stop, const bool* special) {
+#ifdef __SSE2__
+    const __m128i stops16 = _mm_set1_epi8(stop), backslashes16 = _mm_set1_epi8('\\'),
+                  line_ends16 = _mm_set1_epi8('\n');
+    while (pos + 16 <= text.size()) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, stops16), _mm_cmpeq_epi8(bytes, backslashes16)),
+            _mm_cmpeq_epi8(bytes, line_ends16));
+        const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (marks != 0) return pos + static_cast<size_t>(std::countr_zero(marks));
+        pos += 16;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         const uint64_t stops = bytes_of(stop), backslashes = bytes_of('\\'), line_ends = bytes_of('\n');
         while (pos + 8 <= text.size()) {
