@@ -1,6 +1,5 @@
 #include "regedit/export_file.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "regedit/hex_lines.h"
@@ -77,9 +76,9 @@ private:
         } else if (value.type == REG_DWORD && value.data.size() == 4) {
             uint32_t number = 0;
             for (int i = 3; i >= 0; --i) number = number << 8 | static_cast<uint8_t>(value.data[i]);
-            char buffer[20];
-            std::snprintf(buffer, sizeof buffer, "dword:%08x\r\n", number);
-            out_ += buffer;
+            out_ += "dword:";
+            append_number(out_, number, 16, 8);
+            out_ += "\r\n";
         } else {
             hex(value, line_start);
         }
@@ -91,10 +90,13 @@ private:
         bool string_type = value.type == REG_SZ || value.type == REG_EXPAND_SZ ||
                            value.type == REG_MULTI_SZ;
         if (string_type) bytes = string_bytes(value.data);
-        char buffer[20];
-        if (value.type == REG_BINARY) std::snprintf(buffer, sizeof buffer, "hex:");
-        else std::snprintf(buffer, sizeof buffer, "hex(%x):", value.type);
-        out_ += buffer;
+        if (value.type == REG_BINARY) {
+            out_ += "hex:";
+        } else {
+            out_ += "hex(";
+            append_number(out_, value.type, 16);
+            out_ += "):";
+        }
         append_hex_lines(bytes, out_.size() - line_start, REG_FILE_HEX_WIDTH, "\r\n", out_);
         out_ += "\r\n";
     }

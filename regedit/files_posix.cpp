@@ -26,7 +26,14 @@ int Fd::close() {
     return result;
 }
 
-std::string cause(int error_number) { return std::strerror(error_number); }
+std::string cause(int error_number) {
+    // A file looked for and not there is the one failure that an import or an
+    // export meets on its way (a prefix without a wineserver file); its text is
+    // strerror's own in the "C" locale regedit keeps, without the pages of the
+    // C library that hold the message table.
+    if (error_number == ENOENT) return "No such file or directory";
+    return std::strerror(error_number);
+}
 
 std::string base_name(const std::string& path) {
     size_t slash = path.rfind('/');

@@ -3,6 +3,7 @@
 // with two blanks. The widths are the ones Wine writes with.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -11,6 +12,18 @@ namespace regedit {
 
 constexpr size_t HIVE_HEX_WIDTH = 76;      // user.reg, as the Wine server saves it
 constexpr size_t REG_FILE_HEX_WIDTH = 75;  // import and export files, as Wine's regedit writes them
+
+// Appends `number` to `out` (a std::string or std::u16string) in `base` (8, 10
+// or 16, lower-case digits), with zeros in front up to `width` digits. Not
+// through printf: the import and the export need no other part of stdio.
+template <typename String>
+void append_number(String& out, uint64_t number, int base, size_t width = 0) {
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, number, base).ptr;
+    const size_t count = static_cast<size_t>(end - digits);
+    if (count < width) out.append(width - count, static_cast<typename String::value_type>('0'));
+    out.insert(out.end(), digits, end);
+}
 
 // Appends `data` to `out` (a std::string or std::u16string); `column` is the
 // length of the line so far, `eol` the line end the format uses.

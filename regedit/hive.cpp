@@ -3,7 +3,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <cstdio>
 #include <ctime>
 
 #ifdef __SSE2__
@@ -63,12 +62,6 @@ bool read_hex(std::string_view text, size_t& pos, int max_digits, uint32_t& numb
 bool rest_is_blank(std::string_view text, size_t pos) {
     while (pos < text.size() && (is_blank(text[pos]) || text[pos] == '\r')) ++pos;
     return pos >= text.size() || text[pos] == '\n';
-}
-
-void append_hex(std::string& out, const char* format, uint64_t number) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, format, static_cast<unsigned long long>(number));
-    out += buffer;
 }
 
 bool is_string_type(uint32_t type) {
@@ -190,14 +183,16 @@ void hive_escape(std::u16string_view text, char quote, std::string& out) {
         char16_t next = i + 1 < text.size() ? text[i + 1] : 0xFFFF;
         if (c > 127) {
             bool digit_follows = next < 128 && hex_digit(static_cast<char>(next)) >= 0;
-            append_hex(out, digit_follows ? "\\x%04llx" : "\\x%llx", c);
+            out += "\\x";
+            append_number(out, c, 16, digit_follows ? 4 : 0);
         } else if (c < 32) {
             if (CONTROL_ESCAPES[c] != '.') {
                 out += '\\';
                 out += CONTROL_ESCAPES[c];
             } else {
                 bool digit_follows = next >= u'0' && next <= u'7';
-                append_hex(out, digit_follows ? "\\%03llo" : "\\%llo", c);
+                out += '\\';
+                append_number(out, c, 8, digit_follows ? 3 : 0);
             }
         } else {
             if (c == u'\\' || c == quote || (quote == ']' && c == u'[')) out += '\\';
@@ -208,14 +203,14 @@ void hive_escape(std::u16string_view text, char quote, std::string& out) {
 
 std::string hive_seconds(uint64_t filetime) {
     std::string out = " ";
-    append_hex(out, "%llu", filetime / TICKS_PER_SECOND - SECONDS_1601_TO_1970);
+    append_number(out, filetime / TICKS_PER_SECOND - SECONDS_1601_TO_1970, 10);
     return out;
 }
 
 void hive_write_time_line(uint64_t filetime, std::string& out) {
     out += "#time=";
-    append_hex(out, "%llx", filetime >> 32);
-    append_hex(out, "%08llx", filetime & 0xFFFFFFFF);
+    append_number(out, filetime >> 32, 16);
+    append_number(out, filetime & 0xFFFFFFFF, 16, 8);
     out += '\n';
 }
 
@@ -242,7 +237,11 @@ void hive_write_value(const RegValue& value, std::string& out) {
     }
     std::u16string text;
     if (is_string_type(value.type) && string_from_data(value.data, text)) {
-        if (value.type != REG_SZ) append_hex(out, "str(%llx):", value.type);
+        if (value.type != REG_SZ) {
+            out += "str(";
+            append_number(out, value.type, 16);
+            out += "):";
+        }
         out += '"';
         hive_escape(text, '"', out);
         out += "\"\n";
@@ -251,11 +250,18 @@ void hive_write_value(const RegValue& value, std::string& out) {
     if (value.type == REG_DWORD && value.data.size() == 4) {
         uint32_t number = 0;
         for (int i = 3; i >= 0; --i) number = number << 8 | static_cast<uint8_t>(value.data[i]);
-        append_hex(out, "dword:%08llx\n", number);
+        out += "dword:";
+        append_number(out, number, 16, 8);
+        out += '\n';
         return;
     }
-    if (value.type == REG_BINARY) out += "hex:";
-    else append_hex(out, "hex(%llx):", value.type);
+    if (value.type == REG_BINARY) {
+        out += "hex:";
+    } else {
+        out += "hex(";
+        append_number(out, value.type, 16);
+        out += "):";
+    }
     append_hex_lines(value.data, out.size() - line_start, HIVE_HEX_WIDTH, "\n", out);
     out += '\n';
 }

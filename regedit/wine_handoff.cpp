@@ -164,10 +164,13 @@ void quoted(std::u16string_view text, std::u16string& out) {
 }
 
 void hex_value(const RegValue& value, std::u16string& out) {
-    char head[20];
-    if (value.type == REG_BINARY) std::snprintf(head, sizeof head, "hex:");
-    else std::snprintf(head, sizeof head, "hex(%x):", value.type);
-    out += from_ascii(head);
+    if (value.type == REG_BINARY) {
+        out += u"hex:";
+    } else {
+        out += u"hex(";
+        append_number(out, value.type, 16);
+        out += u"):";
+    }
     size_t line_start = out.rfind(u'\n');
     size_t column = line_start == std::u16string::npos ? out.size() : out.size() - line_start - 1;
     append_hex_lines(value.data, column, REG_FILE_HEX_WIDTH, u"\r\n", out);
@@ -192,9 +195,8 @@ void value_line(const RegValue& value, std::u16string& out) {
     } else if (value.type == REG_DWORD && value.data.size() == 4) {
         uint32_t number = 0;
         for (int i = 3; i >= 0; --i) number = number << 8 | static_cast<uint8_t>(value.data[i]);
-        char dword[20];
-        std::snprintf(dword, sizeof dword, "dword:%08x", number);
-        out += from_ascii(dword);
+        out += u"dword:";
+        append_number(out, number, 16, 8);
     } else {
         hex_value(value, out);  // raw bytes: Wine stores them as they are in this format
     }

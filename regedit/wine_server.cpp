@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "regedit/files.h"
+#include "regedit/hex_lines.h"
 #include "regedit/posix_files.h"
 
 namespace regedit {
@@ -74,10 +74,10 @@ WineServer find_wine_server(const std::string& folder) {
     WineServer server;
     struct stat st{};
     if (stat(folder.c_str(), &st) != 0) return server;
-    char server_name[64];
-    std::snprintf(server_name, sizeof server_name, "server-%llx-%llx",
-                  static_cast<unsigned long long>(st.st_dev),
-                  static_cast<unsigned long long>(st.st_ino));
+    std::string server_name = "server-";
+    append_number(server_name, st.st_dev, 16);
+    server_name += '-';
+    append_number(server_name, st.st_ino, 16);
     std::vector<std::string> temp_folders = {"/tmp"};
     const char* tmpdir_set = std::getenv("TMPDIR");
     std::string tmpdir = tmpdir_set == nullptr ? std::string() : tmpdir_set;
