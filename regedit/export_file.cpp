@@ -90,13 +90,7 @@ private:
         bool string_type = value.type == REG_SZ || value.type == REG_EXPAND_SZ ||
                            value.type == REG_MULTI_SZ;
         if (string_type) bytes = string_bytes(value.data);
-        if (value.type == REG_BINARY) {
-            out_ += "hex:";
-        } else {
-            out_ += "hex(";
-            append_number(out_, value.type, 16);
-            out_ += "):";
-        }
+        append_hex_head(out_, value.type);
         append_hex_lines(bytes, out_.size() - line_start, REG_FILE_HEX_WIDTH, "\r\n", out_);
         out_ += "\r\n";
     }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "regedit/registry.h"
+
 namespace regedit {
 
 constexpr size_t HIVE_HEX_WIDTH = 76;      // user.reg, as the Wine server saves it
@@ -23,6 +25,18 @@ void append_number(String& out, uint64_t number, int base, size_t width = 0) {
     const size_t count = static_cast<size_t>(end - digits);
     if (count < width) out.append(width - count, static_cast<typename String::value_type>('0'));
     out.insert(out.end(), digits, end);
+}
+
+// What comes before a value's hex data: "hex:" for REG_BINARY, "hex(TYPE):"
+// for any other type.
+template <typename String>
+void append_hex_head(String& out, uint32_t type) {
+    using Char = typename String::value_type;
+    for (char c : std::string_view(type == REG_BINARY ? "hex:" : "hex(")) out += static_cast<Char>(c);
+    if (type == REG_BINARY) return;
+    append_number(out, type, 16);
+    out += static_cast<Char>(')');
+    out += static_cast<Char>(':');
 }
 
 // Appends `data` to `out` (a std::string or std::u16string); `column` is the

@@ -255,13 +255,7 @@ void hive_write_value(const RegValue& value, std::string& out) {
         out += '\n';
         return;
     }
-    if (value.type == REG_BINARY) {
-        out += "hex:";
-    } else {
-        out += "hex(";
-        append_number(out, value.type, 16);
-        out += "):";
-    }
+    append_hex_head(out, value.type);
     append_hex_lines(value.data, out.size() - line_start, HIVE_HEX_WIDTH, "\n", out);
     out += '\n';
 }

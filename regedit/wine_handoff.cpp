@@ -164,13 +164,7 @@ void quoted(std::u16string_view text, std::u16string& out) {
 }
 
 void hex_value(const RegValue& value, std::u16string& out) {
-    if (value.type == REG_BINARY) {
-        out += u"hex:";
-    } else {
-        out += u"hex(";
-        append_number(out, value.type, 16);
-        out += u"):";
-    }
+    append_hex_head(out, value.type);
     size_t line_start = out.rfind(u'\n');
     size_t column = line_start == std::u16string::npos ? out.size() : out.size() - line_start - 1;
     append_hex_lines(value.data, column, REG_FILE_HEX_WIDTH, u"\r\n", out);
