@@ -25,7 +25,7 @@ size_t HiveCheck::pieces_for(size_t size) {
     return std::min((size + PIECE - 1) / PIECE, MAX_THREADS);
 }
 
-HiveCheck::HiveCheck(std::string_view text, size_t pieces) : text_(text) {
+HiveCheck::HiveCheck(std::string_view text, size_t pieces, MappedPages pages) : text_(text), pages_(pages) {
     if (pieces == 0) {
         pending_ = true;
         return;
@@ -47,7 +47,11 @@ void HiveCheck::check_piece(size_t index, size_t count) {
     reader.set_decode_values(false);
     HiveLine line;
     // The last line may go on past `end`, and is read whole.
-    for (size_t at = begin; at < end && !failed() && reader.next(line);) at = line.end;
+    size_t released = begin;
+    for (size_t at = begin; at < end && !failed() && reader.next(line);) {
+        at = line.end;
+        pages_.passed(released, at);
+    }
     if (reader.failed()) failed_.store(true, std::memory_order_relaxed);
 }
 

@@ -14,16 +14,20 @@
 #include <thread>
 #include <vector>
 
+#include "regedit/mapped_pages.h"
+
 namespace regedit {
 
 class HiveCheck {
 public:
     // Starts checking `text`, which must stay as it is until wait() returns,
     // in pieces_for(text.size()) pieces.
-    explicit HiveCheck(std::string_view text) : HiveCheck(text, pieces_for(text.size())) {}
+    // Each piece lets go of the pages of `pages` it has passed.
+    explicit HiveCheck(std::string_view text, MappedPages pages = {})
+        : HiveCheck(text, pieces_for(text.size()), pages) {}
     // In that many pieces, each on a thread of its own; with none, the text
     // is checked whole, here, by the first wait().
-    HiveCheck(std::string_view text, size_t pieces);
+    HiveCheck(std::string_view text, size_t pieces, MappedPages pages = {});
     ~HiveCheck() { wait(); }
     HiveCheck(const HiveCheck&) = delete;
     HiveCheck& operator=(const HiveCheck&) = delete;
@@ -49,6 +53,7 @@ private:
     void check_piece(size_t index, size_t count);
 
     std::string_view text_;
+    MappedPages pages_;
     bool pending_ = false;  // the check without threads is still to be made
     std::atomic<bool> failed_{false};
     std::vector<std::thread> threads_;

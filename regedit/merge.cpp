@@ -376,16 +376,17 @@ void SectionOffsets::push_back(size_t offset) {
 
 bool HiveMerge::prepare(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now,
                         std::string& error) {
-    return build(hive, ops, now, true, error);
+    return build(hive, ops, now, true, MappedPages(), error);
 }
 
-bool HiveMerge::plan(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now) {
+bool HiveMerge::plan(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now,
+                     MappedPages pages) {
     std::string error;
-    return build(hive, ops, now, false, error);
+    return build(hive, ops, now, false, pages, error);
 }
 
 bool HiveMerge::build(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now, bool check,
-                      std::string& error) {
+                      MappedPages pages, std::string& error) {
     hive_ = hive;
     sections_.reset(hive.size());
     events_.clear();
@@ -411,6 +412,7 @@ bool HiveMerge::build(std::string_view hive, const std::vector<ImportOp>& ops, u
         }
     } else {
         // The section lines alone, each read from its bytes where it can be.
+        size_t released = 0;
         for (size_t at = hive_section_start(hive, hive_line_after(hive, 0)); at < hive.size();
              at = hive_section_start(hive, hive_line_after(hive, at))) {
             if (!plan.see_raw_section(hive, at, sections_.size())) {
@@ -419,6 +421,7 @@ bool HiveMerge::build(std::string_view hive, const std::vector<ImportOp>& ops, u
                 plan.see_section(one.path(), sections_.size());
             }
             sections_.push_back(at);
+            pages.passed(released, at);
         }
     }
 

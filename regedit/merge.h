@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "regedit/mapped_pages.h"
 #include "regedit/registry.h"
 
 namespace regedit {
@@ -56,7 +57,8 @@ public:
     // meanwhile, and whose new text counts only once that check has passed.
     // Then it is the text prepare() gives. False when a section line cannot
     // be read, and then the check fails too.
-    bool plan(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now);
+    // The pass over the section lines lets go of the pages of `pages` behind it.
+    bool plan(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now, MappedPages pages = {});
     // False when the import leaves every value and key as it was.
     bool changed() const { return !events_.empty(); }
     // Hands the new text to `sink`; false when the sink refused a piece.
@@ -72,7 +74,7 @@ private:
 
     // prepare(), which checks every line when `check`, else plan().
     bool build(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now, bool check,
-               std::string& error);
+               MappedPages pages, std::string& error);
 
     // Where section `i` begins and ends (the end of the text past the last).
     size_t section_begin(size_t i) const;

@@ -27,6 +27,8 @@ namespace regedit {
 namespace {
 
 constexpr size_t WRITE_CHUNK = 1 << 16;
+// A registry file smaller than this is mapped whole at once: none of it would be let go.
+constexpr size_t POPULATED = size_t{128} << 10;
 constexpr size_t WRITE_PART = 1 << 20;
 
 std::string env(const char* name) {
@@ -86,8 +88,8 @@ void start_writeback(int fd) {
 // made), the writing stops once the check has failed, and the copy is renamed
 // only when it passed; a check without threads is made while the disk writes.
 bool replace_registry(const std::string& path, const HiveMerge& merge, const struct stat& old,
-                      HiveCheck* check, std::string& error) {
-    auto fill = [&merge, check](int fd) {
+                      HiveCheck* check, MappedPages pages, std::string& error) {
+    auto fill = [&merge, check, pages](int fd) {
         // Small pieces (new and edited sections) are gathered; large spans go
         // out in parts, the check looked at before each and the disk set to
         // write each part as soon as it is written.
@@ -110,6 +112,7 @@ bool replace_registry(const std::string& path, const HiveMerge& merge, const str
                 }
                 if (!write_all(fd, piece.substr(0, WRITE_PART))) return false;
                 start_writeback(fd);
+                pages.passed(piece.substr(0, WRITE_PART));
             }
             return true;
         };
@@ -185,7 +188,9 @@ private:
 };
 
 // The registry file's bytes for a merge. A regular file is mapped, not read:
-// its pages are the page cache's own, neither zeroed nor copied. The file is
+// its pages are the page cache's own, neither zeroed nor copied, and those of
+// a large file are mapped as they are read and let go behind each pass over
+// it (MappedPages), not all at once. The file is
 // only replaced by a new copy, never written in place, so the mapping keeps
 // its bytes to the end; should another program cut the file short meanwhile
 // (it ignores the lock), the bus error ends this run as a kill would, before
@@ -203,11 +208,12 @@ public:
         Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
         struct stat st{};
         if (fd.fd >= 0 && fstat(fd.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            void* map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
-                             fd.fd, 0);
+            const size_t size = static_cast<size_t>(st.st_size);
+            const int populate = size < POPULATED ? MAP_POPULATE : 0;
+            void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | populate, fd.fd, 0);
             if (map != MAP_FAILED) {
                 map_ = map;
-                size_ = static_cast<size_t>(st.st_size);
+                size_ = size;
                 return true;
             }
         }
@@ -217,6 +223,8 @@ public:
     std::string_view text() const {
         return map_ != nullptr ? std::string_view(static_cast<const char*>(map_), size_) : read_;
     }
+    // What passes over the text may let go of: nothing of a text read into memory.
+    MappedPages pages() const { return map_ != nullptr ? MappedPages(text()) : MappedPages(); }
 
 private:
     void* map_ = nullptr;
@@ -272,12 +280,12 @@ bool merge_into_file(const RegistryPlace& place, const std::vector<ImportOp>& op
         // The new text is worked out from the section lines and written while
         // every line is checked beside it; it replaces the file only once the
         // check has passed.
-        HiveCheck check(text.text());
+        HiveCheck check(text.text(), text.pages());
         HiveMerge merge;
-        const bool planned = merge.plan(text.text(), ops, now);
+        const bool planned = merge.plan(text.text(), ops, now, text.pages());
         if (planned && !merge.changed() && check.wait()) return true;
         if (planned && merge.changed()) {
-            if (replace_registry(path, merge, old, &check, error)) return true;
+            if (replace_registry(path, merge, old, &check, text.pages(), error)) return true;
             // A failure to write counts only when the text could be read.
             if (check.wait()) return false;
         }
@@ -289,7 +297,7 @@ bool merge_into_file(const RegistryPlace& place, const std::vector<ImportOp>& op
         return false;
     }
     if (!merge.changed()) return true;
-    return replace_registry(path, merge, old, nullptr, error);
+    return replace_registry(path, merge, old, nullptr, MappedPages(), error);
 }
 
 // True when a Wine server keeps the registry file in memory and a wine
