@@ -144,6 +144,9 @@ def main():
 
     imported = place(imports, sections, starts, addresses)
     exported = place(exports, sections, starts, addresses)
+    if not imported or not exported:
+        sys.exit("hot_layout.py: callgrind named none of regedit's functions; %s is left as it was"
+                 % os.path.relpath(OUTPUT, ROOT))
     order = ([s for s in imported if s not in exported] + [s for s in imported if s in exported] +
              [s for s in exported if s not in imported])
     with open(OUTPUT, "w") as f:
