@@ -32,7 +32,7 @@ void MappedPages::passed(std::string_view piece) const {
 
 void MappedPages::release(size_t& from, size_t to) const {
     to = std::min(to, size_);
-    if (step_ != 0 && from < to) {
+    if (from < to) {
         const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
         const auto begin = reinterpret_cast<std::uintptr_t>(data_ + from);
         const auto end = reinterpret_cast<std::uintptr_t>(data_ + to);

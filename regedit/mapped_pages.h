@@ -32,7 +32,7 @@ public:
 
 private:
     // Lets go of the whole pages in bytes [from, to) of the text, and sets
-    // `from` to `to`.
+    // `from` to `to`; only called with a step, that is with a mapping.
     void release(size_t& from, size_t to) const;
 
     const char* data_ = nullptr;
