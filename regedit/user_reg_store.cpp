@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -30,23 +29,6 @@ constexpr size_t WRITE_CHUNK = 1 << 16;
 // A registry file smaller than this is mapped whole at once: none of it would be let go.
 constexpr size_t POPULATED = size_t{128} << 10;
 constexpr size_t WRITE_PART = 1 << 20;
-
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string() : std::string(value);
-}
-
-bool is_folder(const std::string& path) {
-    struct stat st{};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string home_folder() {
-    std::string home = env("HOME");
-    if (!home.empty()) return home;
-    const passwd* entry = getpwuid(getuid());
-    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
-}
 
 bool make_folders(const std::string& folder, std::string& error) {
     for (size_t slash = 1; slash != std::string::npos;) {
@@ -352,40 +334,6 @@ bool registry_file_target(const std::string& path, std::string& target, std::str
     }
     target = resolved;
     std::free(resolved);
-    return true;
-}
-
-bool registry_place(RegistryPlace& place, std::string& error) {
-    place = {};
-    std::string own = env("LUMVEX_REGISTRY");
-    if (!own.empty()) {
-        if (!is_folder(folder_of(own))) {
-            error = "LUMVEX_REGISTRY names " + own + ", whose folder " + folder_of(own) +
-                    " does not exist";
-            return false;
-        }
-        place.path = own;
-        return true;
-    }
-    // A prefix that is named but missing is a mistake, never a reason to edit another registry.
-    std::string prefix = env("WINEPREFIX");
-    if (!prefix.empty()) {
-        if (!is_folder(prefix)) {
-            error = "WINEPREFIX names " + prefix + ", which is not an existing folder";
-            return false;
-        }
-        place.path = prefix + "/user.reg";
-        return true;
-    }
-    std::string home = home_folder();
-    if (is_folder(home + "/.wine")) {
-        place.path = home + "/.wine/user.reg";
-        return true;
-    }
-    std::string data = env("XDG_DATA_HOME");
-    if (data.empty() || data[0] != '/') data = home + "/.local/share";
-    place.path = data + "/lumvex/user.reg";
-    place.create_folder = true;
     return true;
 }
 

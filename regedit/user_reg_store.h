@@ -10,21 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "regedit/registry_place.h"
 #include "regedit/registry_store.h"
 
 namespace regedit {
-
-struct RegistryPlace {
-    std::string path;
-    bool create_folder = false;  // the folder is made on the first write
-};
-
-// LUMVEX_REGISTRY when set; else $WINEPREFIX/user.reg when WINEPREFIX is set;
-// else ~/.wine/user.reg when that folder exists; else
-// $XDG_DATA_HOME/lumvex/user.reg (~/.local/share/lumvex/user.reg when
-// XDG_DATA_HOME is unset or relative). False, with a message naming the
-// setting, when LUMVEX_REGISTRY's folder or the WINEPREFIX folder is missing.
-bool registry_place(RegistryPlace& place, std::string& error);
 
 // The file a registry path names: the path, or where its symbolic link points
 // (the file there is changed and the link kept). A link to nothing is refused.

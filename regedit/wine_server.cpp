@@ -11,6 +11,7 @@
 #include "regedit/files.h"
 #include "regedit/hex_lines.h"
 #include "regedit/posix_files.h"
+#include "regedit/registry_place.h"
 
 namespace regedit {
 
@@ -60,14 +61,6 @@ pid_t server_process(const std::string& server_name) {
     return found;
 }
 
-// Wine makes dosdevices/ and drive_c/ as it sets a prefix up, before any
-// registry file is saved; a folder with neither (our own registry's folder,
-// any file LUMVEX_REGISTRY names) is no prefix, and no server can serve it.
-bool could_be_prefix(const std::string& folder) {
-    struct stat st{};
-    return stat((folder + "/dosdevices").c_str(), &st) == 0 || stat((folder + "/drive_c").c_str(), &st) == 0;
-}
-
 }  // namespace
 
 WineServer find_wine_server(const std::string& folder) {
@@ -99,8 +92,10 @@ WineServer find_wine_server(const std::string& folder) {
         }
         if (server.pid != 0) break;
     }
-    // The walk through every process costs about a millisecond at each start.
-    if (server.pid == 0 && could_be_prefix(folder)) server.pid = server_process(server_name);
+    // The walk through every process costs about a millisecond at each start;
+    // a folder Wine has not set up (our own registry's, any file
+    // LUMVEX_REGISTRY names) has no server to look for.
+    if (server.pid == 0 && is_wine_prefix(folder)) server.pid = server_process(server_name);
     server.running = server.pid != 0;
     if (server.pid > 0) {
         std::string program = read_link("/proc/" + std::to_string(server.pid) + "/exe");

@@ -19,7 +19,7 @@ struct WineServer {
 // folder ("server-<device>-<inode>" under /tmp or $TMPDIR), or else a
 // wineserver process working in a folder of that name (a server started with
 // another TMPDIR), looked for only where `folder` has what Wine makes in a
-// prefix (dosdevices/ or drive_c/).
+// prefix (is_wine_prefix).
 WineServer find_wine_server(const std::string& folder);
 
 // The Wine server running for the prefix that holds a registry file: the

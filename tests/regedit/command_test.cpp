@@ -85,9 +85,10 @@ TEST(RegeditCommand, DialogRoundTripOnABareMachine) {
 
 TEST(RegeditCommand, ChoosesTheRegistryFile) {
     Scratch scratch;
-    std::filesystem::create_directories(scratch / "prefix");
+    std::filesystem::create_directories(scratch / "prefix/dosdevices");
     std::filesystem::create_directories(scratch / "home/.wine");
     std::filesystem::create_directories(scratch / "bare");
+    std::filesystem::create_directories(scratch / "not-a-prefix");
     scratch.put("a-file", "");
     struct Case {
         std::map<std::string, std::string> env;
@@ -107,16 +108,23 @@ TEST(RegeditCommand, ChoosesTheRegistryFile) {
          "WINEPREFIX names " + s + "/missing, which is not an existing folder"},
         {{{"WINEPREFIX", s + "/a-file"}, {"HOME", s + "/bare"}}, "", false,
          "WINEPREFIX names " + s + "/a-file, which is not an existing folder"},
+        {{{"WINEPREFIX", s + "/not-a-prefix"}, {"HOME", s + "/home"}}, "", false,
+         "WINEPREFIX names " + s + "/not-a-prefix, which Wine has not set up as a prefix (a Wine prefix holds "
+         "the folder dosdevices, or the folder drive_c beside system.reg or user.reg); name the folder that "
+         "holds the game's drive_c"},
         {{{"LUMVEX_REGISTRY", s + "/gone/user.reg"}, {"HOME", s + "/home"}}, "", false,
          "LUMVEX_REGISTRY names " + s + "/gone/user.reg, whose folder " + s + "/gone does not exist"},
     };
-    const char* names[] = {"LUMVEX_REGISTRY", "WINEPREFIX", "HOME", "XDG_DATA_HOME"};
+    const char* names[] = {"LUMVEX_REGISTRY", "WINEPREFIX", "STEAM_COMPAT_DATA_PATH", "HOME", "XDG_DATA_HOME"};
     std::map<std::string, std::string> saved;
     for (const char* name : names) {
         if (const char* value = std::getenv(name)) saved[name] = value;
     }
     scratch.put("HALFLIFE.REG", HALFLIFE_REG);
     const std::vector<std::string> before = scratch.names();
+    // The place is looked for from the working folder, here one in no prefix.
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(s);
     for (const Case& c : cases) {
         for (const char* name : names) {
             auto it = c.env.find(name);
@@ -147,6 +155,7 @@ TEST(RegeditCommand, ChoosesTheRegistryFile) {
         if (saved.count(name)) setenv(name, saved[name].c_str(), 1);
         else unsetenv(name);
     }
+    std::filesystem::current_path(was);
 }
 
 TEST(RegeditCommand, ExportRefusals) {
@@ -561,7 +570,7 @@ TEST(RegeditCommand, RunningWineServerRefusesImportsAndWarnsOnExports) {
     for (const std::string& session : {std::string("wine-lumvex") + std::to_string(getpid()), std::string()}) {
         Scratch scratch;
         std::string prefix = scratch / "prefix";
-        std::filesystem::create_directory(prefix);
+        std::filesystem::create_directories(prefix + "/dosdevices");
         std::string before = fixture("wine-user-before.reg");
         write_file(prefix + "/user.reg", before);
         scratch.put("HALFLIFE.REG", HALFLIFE_REG);
@@ -645,7 +654,7 @@ TEST(RegeditCommand, WhileAServerRunsTheWorkGoesToWine) {
     Scratch scratch;
     std::string prefix = scratch / "prefix";
     std::filesystem::create_directories(scratch / "bin");
-    std::filesystem::create_directory(prefix);
+    std::filesystem::create_directories(prefix + "/dosdevices");
     std::string before = fixture("wine-user-before.reg");
     write_file(prefix + "/user.reg", before);
     std::string wine = scratch.put("bin/wine", FAKE_WINE);
@@ -701,6 +710,159 @@ TEST(RegeditCommand, WhileAServerRunsTheWorkGoesToWine) {
     // is left beside the test's files is the stand-in server's own folder.
     EXPECT_EQ(scratch.names(), (std::vector<std::string>{".wine-" + std::to_string(getuid()), "HALFLIFE.REG",
                                                          "bin", "log", "out.reg", "prefix"}));
+}
+
+// Prefixes as the game managers lay them out, each with only what Wine makes
+// there, in one folder: Lutris's, Bottles' (drive_c beside the registry files),
+// PlayOnLinux's (set up, no user.reg saved yet), a plain one, Steam's for a
+// game it runs through Proton, and folders that are no prefix.
+class PrefixLayouts {
+public:
+    PrefixLayouts() {
+        const std::string hive = fixture("wine-user-before.reg");
+        for (const char* prefix : {"home/Games/half-life", "home/.local/share/bottles/bottles/Half-Life",
+                                   "home/.PlayOnLinux/wineprefix/HalfLife", "home/hl-prefix",
+                                   "home/.steam/steam/steamapps/compatdata/70/pfx", "home/.wine", "wine-home/.wine"}) {
+            std::filesystem::create_directories(root_ / prefix + "/drive_c/Sierra/Half-Life");
+            if (std::string(prefix).find("bottles") == std::string::npos) {
+                std::filesystem::create_directories(root_ / prefix + "/dosdevices");
+            }
+            if (std::string(prefix).find("PlayOnLinux") == std::string::npos) {
+                root_.put(std::string(prefix) + "/user.reg", hive);
+                root_.put(std::string(prefix) + "/system.reg", "WINE REGISTRY Version 2\n");
+            }
+        }
+        // Not Wine's: a copy of a drive_c alone, Steam's game folder, an empty
+        // ~/.wine some tool made and one holding something else.
+        std::filesystem::create_directories(root_ / "home/backup/drive_c/Sierra/Half-Life");
+        std::filesystem::create_directories(root_ / "home/.steam/steam/steamapps/common/Half-Life");
+        std::filesystem::create_directories(root_ / "home/.steam/steam/steamapps/compatdata/80");
+        std::filesystem::create_directories(root_ / "empty-home/.wine");
+        std::filesystem::create_directories(root_ / "odd-home/.wine/Sierra");
+        std::filesystem::create_directories(root_ / "bare-home");
+    }
+    const Scratch& root() const { return root_; }
+    std::string operator/(const std::string& name) const { return root_ / name; }
+
+    // Every file's bytes, by its path below the root.
+    std::map<std::string, std::string> files() const {
+        std::map<std::string, std::string> out;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.path())) {
+            if (entry.is_regular_file()) {
+                out[entry.path().string().substr(root_.path().size() + 1)] = read_file(entry.path());
+            }
+        }
+        return out;
+    }
+
+private:
+    Scratch root_;
+};
+
+// Which registry an import changes, started in the game's folder as players
+// start it; a refusal changes nothing anywhere.
+TEST(RegeditCommand, TheGamesPrefixIsFoundFromItsFolder) {
+    PrefixLayouts layouts;
+    const std::string game = "/drive_c/Sierra/Half-Life";
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> env;  // HOME is "home" unless given; paths below the root
+        std::string cwd;
+        std::string changed;  // the registry file that gets the values; empty: refused with `message`
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Lutris, with ~/.wine", {}, "home/Games/half-life" + game, "home/Games/half-life/user.reg", ""},
+        {"Lutris, at the prefix itself", {}, "home/Games/half-life", "home/Games/half-life/user.reg", ""},
+        {"Bottles", {}, "home/.local/share/bottles/bottles/Half-Life" + game,
+         "home/.local/share/bottles/bottles/Half-Life/user.reg", ""},
+        {"PlayOnLinux, no user.reg yet", {{"HOME", "bare-home"}}, "home/.PlayOnLinux/wineprefix/HalfLife" + game,
+         "home/.PlayOnLinux/wineprefix/HalfLife/user.reg", ""},
+        {"WINEPREFIX wins over the folder", {{"WINEPREFIX", "home/hl-prefix"}}, "home/Games/half-life" + game,
+         "home/hl-prefix/user.reg", ""},
+        {"Steam through Proton", {{"STEAM_COMPAT_DATA_PATH", "home/.steam/steam/steamapps/compatdata/70"}},
+         "home/.steam/steam/steamapps/common/Half-Life", "home/.steam/steam/steamapps/compatdata/70/pfx/user.reg", ""},
+        {"no prefix holds the folder: ~/.wine", {}, "home/backup/drive_c/Sierra/Half-Life", "home/.wine/user.reg", ""},
+        {"no prefix, no ~/.wine", {{"HOME", "bare-home"}}, "home/backup/drive_c",
+         "bare-home/.local/share/lumvex/user.reg", ""},
+        {"no prefix, an empty ~/.wine", {{"HOME", "empty-home"}}, "home/backup",
+         "empty-home/.local/share/lumvex/user.reg", ""},
+        {"~/.wine that is no prefix", {{"HOME", "odd-home"}}, "home/backup", "",
+         "/odd-home/.wine is a folder that Wine has not set up as a prefix (a Wine prefix holds the folder "
+         "dosdevices, or the folder drive_c beside system.reg or user.reg)"},
+        {"WINEPREFIX naming the game's folder", {{"WINEPREFIX", "home/Games/half-life" + game}}, "home", "",
+         "Half-Life, which Wine has not set up as a prefix (a Wine prefix holds the folder dosdevices, or the "
+         "folder drive_c beside system.reg or user.reg); the Wine prefix that holds it is "},
+        {"WINEPREFIX naming drive_c", {{"WINEPREFIX", "home/Games/half-life/drive_c"}}, "home", "",
+         "/drive_c, which Wine has not set up as a prefix"},
+        {"WINEPREFIX naming ~/Games", {{"WINEPREFIX", "home/Games"}}, "home/Games/half-life" + game, "",
+         "/Games, which Wine has not set up as a prefix"},
+        {"Steam before the game's first start", {{"STEAM_COMPAT_DATA_PATH", "home/.steam/steam/steamapps/compatdata/80"}},
+         "home/.steam/steam/steamapps/common/Half-Life", "",
+         "/80, whose pfx Wine has not set up as a prefix yet (a Wine prefix holds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        layouts.root().put(c.cwd + "/HALFLIFE.REG", HALFLIFE_REG);
+        const std::map<std::string, std::string> before = layouts.files();
+        RunOptions options;
+        options.env = {{"HOME", layouts / "home"}, {"PATH", "/usr/bin:/bin"}};
+        for (const auto& [name, value] : c.env) options.env[name] = layouts / value;
+        options.cwd = layouts / c.cwd;
+        Outcome outcome = run_regedit({"HALFLIFE.REG"}, options);
+        std::map<std::string, std::string> after = layouts.files();
+        if (c.changed.empty()) {
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+            EXPECT_NE(outcome.err.find("; nothing was imported"), std::string::npos) << outcome.err;
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_NE(after[c.changed].find("\"gamma\"=\"2.5\"\n"), std::string::npos) << after[c.changed];
+            after.erase(c.changed);
+            std::map<std::string, std::string> unchanged = before;
+            unchanged.erase(c.changed);
+            EXPECT_EQ(after, unchanged) << "only " << c.changed << " changes; its lock is gone again";
+        }
+        std::filesystem::remove(layouts / (c.cwd + "/HALFLIFE.REG"));
+        std::filesystem::remove_all(layouts / "bare-home/.local");
+        std::filesystem::remove_all(layouts / "empty-home/.local");
+        layouts.root().put("home/.PlayOnLinux/wineprefix/HalfLife/user.reg", "");
+        std::filesystem::remove(layouts / "home/.PlayOnLinux/wineprefix/HalfLife/user.reg");
+        for (const char* prefix : {"home/Games/half-life", "home/.local/share/bottles/bottles/Half-Life",
+                                   "home/hl-prefix", "home/.steam/steam/steamapps/compatdata/70/pfx", "home/.wine"}) {
+            layouts.root().put(std::string(prefix) + "/user.reg", fixture("wine-user-before.reg"));
+        }
+    }
+}
+
+// The prefix found from the folder is the one whose Wine server is looked
+// for, and the one handed to wine while that server runs.
+TEST(RegeditCommand, ThePrefixFoundFromTheFolderIsServedAsWINEPREFIX) {
+    PrefixLayouts layouts;
+    const std::string prefix = layouts / "home/Games/half-life";
+    const std::string game = prefix + "/drive_c/Sierra/Half-Life";
+    layouts.root().put("home/Games/half-life/drive_c/Sierra/Half-Life/HALFLIFE.REG", HALFLIFE_REG);
+    std::filesystem::create_directories(layouts / "bin");
+    std::string wine = layouts.root().put("bin/wine", FAKE_WINE);
+    chmod(wine.c_str(), 0755);
+    const std::string before = read_file(prefix + "/user.reg");
+    RunOptions options;
+    options.env = {{"HOME", layouts / "home"}, {"TMPDIR", layouts.root().path()}, {"PATH", "/nonexistent"},
+                   {"FAKE_WINE_LOG", layouts / "log"}};
+    options.cwd = game;
+    FakeWineServer server(prefix, "", layouts.root().path());
+    Outcome refused = run_regedit({"HALFLIFE.REG"}, options);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("a Wine server is running for the prefix " + prefix + ";"), std::string::npos)
+        << refused.err;
+    options.env["PATH"] = layouts / "bin" + ":/usr/bin:/bin";
+    Outcome handed = run_regedit({"HALFLIFE.REG"}, options);
+    EXPECT_EQ(handed.status, 0) << handed.err;
+    EXPECT_NE(read_file(layouts / "log").find("WINEPREFIX=" + prefix + " regedit /S import.reg\n"),
+              std::string::npos) << read_file(layouts / "log");
+    EXPECT_EQ(read_file(prefix + "/user.reg"), before);
+    EXPECT_EQ(read_file(layouts / "home/.wine/user.reg"), fixture("wine-user-before.reg"));
 }
 
 // A hive of about `bytes` bytes: the fixture's header and many small keys.

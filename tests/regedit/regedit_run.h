@@ -33,6 +33,12 @@ inline void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// Where the tests' own files go: TMPDIR when set, else /tmp.
+inline std::string temp_root() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    return tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp";
+}
+
 inline std::string fixture(const std::string& name) {
     return read_file(std::string(REGEDIT_FIXTURES) + "/" + name);
 }
@@ -40,8 +46,8 @@ inline std::string fixture(const std::string& name) {
 class Scratch {
 public:
     Scratch() {
-        char pattern[] = "/tmp/lumvex-regedit-XXXXXX";
-        path_ = mkdtemp(pattern);
+        std::string pattern = temp_root() + "/lumvex-regedit-XXXXXX";
+        path_ = mkdtemp(pattern.data());
     }
     ~Scratch() {
         std::error_code ignored;
@@ -87,7 +93,7 @@ struct RunOptions {
     mode_t umask = 022;
 };
 
-// Starts regedit with `args`; the standard error goes to a file in /tmp, the
+// Starts regedit with `args`; the standard error goes to `err_file`, the
 // standard output to `out_file` when one is given.
 inline pid_t start_regedit(const std::vector<std::string>& args, const RunOptions& options,
                            const std::string& err_file, const std::string& out_file = "") {
@@ -128,8 +134,8 @@ inline int wait_status(pid_t pid) {
 }
 
 inline Outcome run_regedit(const std::vector<std::string>& args, const RunOptions& options) {
-    std::string err_file = "/tmp/lumvex-regedit-err-" + std::to_string(getpid());
-    std::string out_file = "/tmp/lumvex-regedit-out-" + std::to_string(getpid());
+    std::string err_file = temp_root() + "/lumvex-regedit-err-" + std::to_string(getpid());
+    std::string out_file = temp_root() + "/lumvex-regedit-out-" + std::to_string(getpid());
     pid_t pid = start_regedit(args, options, err_file, out_file);
     Outcome outcome;
     outcome.status = wait_status(pid);

@@ -250,6 +250,28 @@ TEST_F(WineRegedit, WineStartsAfterOurImport) {
     EXPECT_NE(out.find("1.8"), std::string::npos) << out;
 }
 
+// Started in the game's folder inside a prefix that wineboot made, with no
+// WINEPREFIX and a ~/.wine of its own, our regedit changes the game's
+// prefix, and Wine reads the value there.
+TEST_F(WineRegedit, StartedInTheGamesFolderTheGamesPrefixGetsTheValues) {
+    const std::string game = prefix_ + "/drive_c/Sierra/Half-Life";
+    std::filesystem::create_directories(game);
+    std::filesystem::create_directories(scratch_ / ".wine/dosdevices");
+    const std::string other = scratch_.put(".wine/user.reg", fixture("wine-user-before.reg"));
+    write_file(game + "/HALFLIFE.REG", fixture("import-five-lines.reg"));
+    RunOptions options;
+    options.env = {{"HOME", scratch_.path()}, {"PATH", "/usr/bin:/bin"}, {"TMPDIR", wine_temp(prefix_)}};
+    options.cwd = game;
+    Outcome imported = run_regedit({"HALFLIFE.REG"}, options);
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(read_file(other), fixture("wine-user-before.reg"));
+    std::string out;
+    EXPECT_EQ(run_wine(prefix_, {"wine", "reg", "query",
+                                 "HKCU\\Software\\Valve\\Half-Life\\Player Profiles\\Player\\CVAR",
+                                 "/v", "gamma"}, &out), 0);
+    EXPECT_NE(out.find("2.5"), std::string::npos) << out;
+}
+
 // The keys of OUR_IMPORT as an export of ours gives them, values by name.
 TreeKey sorted_test_key(TreeKey tree) {
     TreeKey* key = tree_find(tree, {u"Software", u"Lumvex Test"});
