@@ -30,7 +30,7 @@ constexpr const char* USAGE =
     "to Corvane.ERR in the start-up folder instead of being shown.\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
-    "The registry editor is LUMVEX_REGEDIT, else our own regedit (see lumvex(1)).\n";
+    "The registry editor is LUMVEX_REGEDIT, else our own regedit (see " LUMVEX_READ_MORE ").\n";
 }  // namespace
 
 std::string command_tail_from(std::string_view tail) {

@@ -1,8 +1,10 @@
 # The Windows zip: `cpack -G ZIP` in a build-win folder gives
 # lumvex-<version>-win64.zip with one folder of that name holding lumvex.exe,
-# lumvex\regedit.exe (where lumvex.exe looks for it), the README and the
-# licence. The programs go in stripped; they load no DLL beyond Windows' own.
-install(FILES README.md DESTINATION .)
+# lumvex\regedit.exe (where lumvex.exe looks for it), the players' README.txt
+# and the licence. The programs go in stripped; they load no DLL beyond
+# Windows' own. README.txt has Windows' line ends, as every Notepad shows them.
+configure_file(${PROJECT_SOURCE_DIR}/doc/README.windows.txt ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
 install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
 
 set(CPACK_GENERATOR ZIP)

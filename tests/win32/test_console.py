@@ -18,10 +18,24 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from harness import Terminal  # noqa: E402
-from test_dialog import BOXES, BUTTON_ROW, BUTTONS, FIRST_SCREEN, TITLE  # noqa: E402
-
 WINE = os.environ.get("WINE", "wine")
+# Exit status of a run that cannot test anything here (ctest's SKIP_RETURN_CODE).
+SKIPPED = 77
+
+
+def missing():
+    """The Debian package this test needs and the machine lacks, or None."""
+    try:
+        import pyte  # noqa: F401
+    except ImportError:
+        return "python3-pyte"
+    return None if shutil.which(WINE) else "wine"
+
+
+if missing() is None:
+    from harness import Terminal  # noqa: E402
+    from test_dialog import BOXES, BUTTON_ROW, BUTTONS, FIRST_SCREEN, TITLE  # noqa: E402
+
 DRIVER = os.environ.get("CONSOLE_DRIVER_EXE", "")
 DEMO = os.environ.get("SCREEN_DEMO_EXE", "")
 LUMVEX = os.environ.get("LUMVEX_EXE", "")
@@ -269,6 +283,16 @@ def reg(*arguments):
     return done.returncode, done.stdout.replace("\r", "")
 
 
+@unittest.skipUnless(LUMVEX, "the Windows build's lumvex.exe")
+class Usage(unittest.TestCase):
+    def test_help_points_to_the_readme_of_the_zip(self):
+        done = subprocess.run([WINE, LUMVEX, "--help"], env=dict(os.environ, **ENV), capture_output=True, text=True,
+                              timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("(see README.txt)", done.stdout)
+        self.assertNotIn("lumvex(1)", done.stdout, "Windows has no manual pages")
+
+
 @unittest.skipUnless(DRIVER and LUMVEX, "the Windows build's console driver and lumvex.exe")
 class DialogInAConsole(KeptConsole):
     """lumvex.exe with our regedit.exe beside it, on the test prefix's registry."""
@@ -358,4 +382,7 @@ class DialogInAConsole(KeptConsole):
 
 
 if __name__ == "__main__":
+    if missing() is not None:
+        print("skipped: the console test needs %s, which is not installed" % missing())
+        sys.exit(SKIPPED)
     unittest.main()
