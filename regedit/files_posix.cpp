@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,17 +48,15 @@ std::string read_link(const std::string& path) {
                                                                     : std::string(target, size);
 }
 
-bool write_all(int fd, std::string_view piece) {
+Failure write_all(int fd, std::string_view piece) {
     while (!piece.empty()) {
         ssize_t done = ::write(fd, piece.data(), piece.size());
         if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) {
-            if (done == 0) errno = EIO;
-            return false;
-        }
+        if (done < 0) return Failure::of(errno);
+        if (done == 0) return Failure::of(EIO);
         piece.remove_prefix(static_cast<size_t>(done));
     }
-    return true;
+    return {};
 }
 
 mode_t new_file_mode() {
@@ -74,7 +73,7 @@ std::string temp_start(const std::string& path) {
 }
 
 bool replace_file(const std::string& path, const std::string& what, const struct stat& like,
-                  bool durable, const FileFill& fill, std::string& error, const CommitCheck& may_commit) {
+                  bool durable, const FileFill& fill, std::string& error) {
     std::string temp = folder_of(path) + "/" + temp_start(path) + "XXXXXX";
     Fd copy(mkstemp(temp.data()));
     const int fd = copy.fd;
@@ -82,30 +81,24 @@ bool replace_file(const std::string& path, const std::string& what, const struct
         error = "cannot create a new copy of " + what + " in " + folder_of(path) + ": " + cause(errno);
         return false;
     }
-    int failure = 0;
+    Failure failure = fill(fd);
     const char* step = "write";
-    if (!fill(fd)) {
-        failure = errno;
+    if (failure) {
     } else if (fchmod(fd, like.st_mode & 07777) != 0) {
-        failure = errno, step = "set the mode of";
+        failure = Failure::of(errno), step = "set the mode of";
     } else if (durable && fsync(fd) != 0) {
-        failure = errno, step = "flush";
+        failure = Failure::of(errno), step = "flush";
     }
-    if (failure == 0 && (like.st_uid != geteuid() || like.st_gid != getegid())) {
+    if (!failure && (like.st_uid != geteuid() || like.st_gid != getegid())) {
         if (fchown(fd, like.st_uid, like.st_gid) != 0) {
             // Not allowed to give it away: it stays ours, with the mode asked for.
         }
     }
-    if (copy.close() != 0 && failure == 0) failure = errno, step = "close";
-    if (failure == 0 && may_commit && !may_commit()) {
+    if (copy.close() != 0 && !failure) failure = Failure::of(errno), step = "close";
+    if (!failure && rename(temp.c_str(), path.c_str()) != 0) failure = Failure::of(errno), step = "rename";
+    if (failure) {
         unlink(temp.c_str());
-        return false;
-    }
-    if (failure == 0 && rename(temp.c_str(), path.c_str()) != 0) failure = errno, step = "rename";
-    if (failure != 0) {
-        unlink(temp.c_str());
-        error = std::string("cannot ") + step + " the new copy " + temp + " of " + what + ": " +
-                cause(failure);
+        error = std::string("cannot ") + step + " the new copy " + temp + " of " + what + ": " + failure.cause;
         return false;
     }
     if (!durable) return true;
@@ -157,6 +150,76 @@ bool read_whole_file(const std::string& path, std::string& text, bool& missing,
         have += static_cast<size_t>(got);
     }
     text.resize(have);
+    return true;
+}
+
+std::string not_regular_file(const std::string& what, mode_t mode) {
+    const char* kind = S_ISDIR(mode)    ? "a folder"
+                       : S_ISFIFO(mode) ? "a FIFO"
+                       : S_ISCHR(mode)  ? "a character device"
+                       : S_ISBLK(mode)  ? "a block device"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "of another kind";
+    return "cannot read " + what + ": it is " + kind + ", not a regular file";
+}
+
+namespace {
+
+bool same_version(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+bool read_regular_file(const std::string& path, const std::string& what, size_t limit, FileBytes& out,
+                       bool& missing, std::string& error) {
+    out = FileBytes{};
+    missing = false;
+    Fd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.fd < 0) {
+        missing = errno == ENOENT;
+        error = "cannot open " + what + ": " + cause(errno);
+        return false;
+    }
+    if (fstat(fd.fd, &out.seen) != 0) {
+        error = "cannot read " + what + ": " + cause(errno);
+        return false;
+    }
+    if (!S_ISREG(out.seen.st_mode)) {
+        error = not_regular_file(what, out.seen.st_mode);
+        return false;
+    }
+    const auto size = static_cast<uint64_t>(out.seen.st_size);
+    if (size > limit) {
+        error = "cannot read " + what + ": it holds " + std::to_string(size) + " bytes, more than the " +
+                std::to_string(limit) + " it may hold";
+        return false;
+    }
+    // A write that had begun before the fstat above (and so changed the times
+    // before it) may still be copying its bytes in. Where the system takes
+    // the file's lock for a look for data (ext4, XFS, btrfs, tmpfs), this
+    // waits for it; any write after the fstat changes the times again.
+    lseek(fd.fd, 0, SEEK_DATA);
+    // One byte more than the file holds: a read that fills it shows the file grew.
+    out.data = std::make_unique_for_overwrite<char[]>(size + 1);
+    size_t have = 0;
+    while (have <= size) {
+        const ssize_t got = ::read(fd.fd, out.data.get() + have, size + 1 - have);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = "cannot read " + what + ": " + cause(errno);
+            return false;
+        }
+        if (got == 0) break;
+        have += static_cast<size_t>(got);
+    }
+    struct stat after{};
+    if (have != size || fstat(fd.fd, &after) != 0 || !same_version(out.seen, after)) {
+        error = what + " changed while it was read (another program writes it without taking its lock)";
+        return false;
+    }
+    out.size = size;
     return true;
 }
 

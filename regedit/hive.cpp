@@ -338,22 +338,6 @@ bool HiveReader::next(HiveLine& line) {
     return true;
 }
 
-bool HiveReader::next_section(HiveLine& line) {
-    if (failed()) return false;
-    const size_t start = hive_section_start(text_, pos_ == 0 ? line_end(0) : pos_);
-    if (start >= text_.size()) {
-        pos_ = text_.size();
-        return false;
-    }
-    size_t p = start;
-    while (is_blank(text_[p])) ++p;
-    line.kind = HiveLineKind::Section;
-    line.begin = start;
-    if (!read_section(p)) return false;
-    line.end = pos_;
-    return true;
-}
-
 bool HiveReader::read_section(size_t p) {
     ++p;
     if (!unescape(text_, p, ']', &scratch_)) return fail("bad key name");

@@ -39,10 +39,6 @@ public:
     HiveReader(std::string_view text, size_t start);
     // Reads the next line; false at the end of the text or on a fault.
     bool next(HiveLine& line);
-    // Reads the next section line (hive_section_start), passing over the
-    // lines before it unchecked: for a text checked whole elsewhere. The line
-    // numbers of its messages are not the file's.
-    bool next_section(HiveLine& line);
     bool failed() const { return !error_.empty(); }
     // "line N: what was wrong"
     const std::string& error() const { return error_; }

@@ -1,14 +1,12 @@
-// Registry files: parsing never crashes; the check in pieces agrees with the
-// reader; a parsed file written out parses to the same tree; and merging a
-// fixed import into it gives the tree that applying the import to the parsed
-// tree gives, and the same text when worked out from the section lines alone.
+// Registry files: parsing never crashes; a parsed file written out parses to
+// the same tree; and merging a fixed import into it gives the tree that
+// applying the import to the parsed tree gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "regedit/hive.h"
-#include "regedit/hive_check.h"
 #include "regedit/import_file.h"
 #include "regedit/merge.h"
 #include "regedit/tree.h"
@@ -34,15 +32,6 @@ const char IMPORT[] =
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    // The check in pieces finds a fault exactly when the reader of the whole text does.
-    HiveReader reader(text);
-    HiveLine line;
-    while (reader.next(line)) {
-    }
-    if (HiveCheck(text, size % 5).wait() == reader.failed()) {
-        std::fprintf(stderr, "the check in %zu pieces and the reader differ\n", size % 5);
-        std::abort();
-    }
     TreeKey first;
     bool found = false;
     std::string error;
@@ -67,18 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         merged += piece;
         return true;
     });
-    // Worked out from the section lines alone, the same text.
-    HiveMerge planned;
-    std::string planned_text;
-    if (!planned.plan(text, ops, now) || planned.changed() != merge.changed()) std::abort();
-    planned.write([&](std::string_view piece) {
-        planned_text += piece;
-        return true;
-    });
-    if (planned_text != merged) {
-        std::fprintf(stderr, "the planned merge differs:\n%s---\n%s", planned_text.c_str(), merged.c_str());
-        std::abort();
-    }
     if (!merge.changed()) merged = text;
     TreeKey expected = first;
     tree_apply(expected, ops);

@@ -1,12 +1,5 @@
 #include "regedit/hive_scan.h"
 
-#include <fcntl.h>
-#include <setjmp.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -48,8 +41,7 @@ using Ranges = std::vector<std::pair<size_t, size_t>>;
 
 // Into `out`: the first line of `text` and each section that may belong to
 // the key `name`. `found` holds the sections' ranges. The text is touched only
-// by plain loops, memchr and memcpy, and nothing here needs undoing when a bus
-// error jumps out of it.
+// by plain loops, memchr and memcpy.
 void gather_sections(std::string_view text, std::u16string_view name, Ranges& found, std::string& out) {
     const size_t first_line = hive_line_after(text, 0);
     size_t at = hive_section_start(text, first_line);
@@ -82,16 +74,6 @@ std::u16string joined(const KeyPath& path) {
     return name;
 }
 
-// While a mapped file is looked at, a bus error (the file was cut short
-// meanwhile) jumps back to the start of the look instead of ending the program.
-sigjmp_buf* bus_error_return = nullptr;
-
-void on_bus_error(int) {
-    if (bus_error_return != nullptr) siglongjmp(*bus_error_return, 1);
-    std::signal(SIGBUS, SIG_DFL);
-    std::raise(SIGBUS);
-}
-
 }  // namespace
 
 std::string hive_sections_under(std::string_view text, const KeyPath& under) {
@@ -99,36 +81,6 @@ std::string hive_sections_under(std::string_view text, const KeyPath& under) {
     std::string out;
     gather_sections(text, joined(under), found, out);
     return out;
-}
-
-bool hive_file_sections_under(const std::string& path, const KeyPath& under, std::string& out) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st{};
-    void* map = MAP_FAILED;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    }
-    close(fd);
-    if (map == MAP_FAILED) return false;
-    const std::string_view text(static_cast<const char*>(map), static_cast<size_t>(st.st_size));
-    const std::u16string name = joined(under);
-    Ranges found;
-    struct sigaction catching{}, before{};
-    catching.sa_handler = on_bus_error;
-    sigemptyset(&catching.sa_mask);
-    sigaction(SIGBUS, &catching, &before);
-    sigjmp_buf back;
-    const bool whole = sigsetjmp(back, 1) == 0;
-    if (whole) {
-        bus_error_return = &back;
-        gather_sections(text, name, found, out);
-    }
-    bus_error_return = nullptr;
-    sigaction(SIGBUS, &before, nullptr);
-    munmap(map, static_cast<size_t>(st.st_size));
-    if (!whole) out.clear();
-    return whole;
 }
 
 }  // namespace regedit

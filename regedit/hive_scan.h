@@ -21,10 +21,4 @@ namespace regedit {
 // this as from the whole text, as long as the whole text can be read at all.
 std::string hive_sections_under(std::string_view text, const KeyPath& under);
 
-// hive_sections_under on the file at `path`, which is mapped, not read.
-// False when it is no regular file that holds anything, when it cannot be
-// opened or mapped, or when it shrinks while it is looked at (read it whole
-// then, for what that finds).
-bool hive_file_sections_under(const std::string& path, const KeyPath& under, std::string& out);
-
 }  // namespace regedit

@@ -90,45 +90,6 @@ public:
         note_chain(chain_.size() == path.size() + 1, index, [&](size_t i) { return path[i]; });
     }
 
-    // see_section for the section line at `start`, read from the name's own
-    // bytes only as far as the keys of the import go: where every byte but
-    // the "\\" between components stands for itself, the name is its bytes,
-    // as HiveReader would decode them. False, nothing noted, at an escape or
-    // a name that does not end on its line: the line is to be decoded then.
-    bool see_raw_section(std::string_view text, size_t start, size_t index) {
-        size_t p = start;
-        while (text[p] == ' ' || text[p] == '\t') ++p;
-        ++p;  // the "["
-        chain_.clear();
-        chain_.push_back(0);
-        raw_parts_.clear();
-        bool full = false;
-        for (;;) {
-            size_t end = p;
-            while (end < text.size() && text[end] != '\\' && text[end] != ']' && text[end] != '\n') ++end;
-            if (end == p || end >= text.size() || text[end] == '\n') return false;
-            const bool last = text[end] == ']';
-            if (!last && (end + 1 >= text.size() || text[end + 1] != '\\')) return false;
-            part_.resize(end - p);
-            for (size_t i = p; i < end; ++i) part_[i - p] = static_cast<uint8_t>(text[i]);
-            const int child = find_child(chain_.back(), part_);
-            if (child < 0) break;
-            chain_.push_back(child);
-            raw_parts_.emplace_back(p, end);
-            if (last) {
-                full = true;
-                break;
-            }
-            p = end + 2;
-        }
-        note_chain(full, index, [&](size_t i) {
-            std::u16string name(raw_parts_[i].second - raw_parts_[i].first, u'\0');
-            for (size_t k = 0; k < name.size(); ++k) name[k] = static_cast<uint8_t>(text[raw_parts_[i].first + k]);
-            return name;
-        });
-        return true;
-    }
-
     const std::vector<size_t>& dropped() const { return dropped_; }
 
     // A key with no section of its own that must get one.
@@ -308,8 +269,6 @@ private:
     std::vector<Node> nodes_;
     std::unordered_multimap<uint64_t, int> by_hash_;
     std::vector<int> chain_;
-    std::vector<std::pair<size_t, size_t>> raw_parts_;  // of chain_ past the root, in the text
-    std::u16string part_;
     std::vector<size_t> dropped_;
     std::vector<bool> wiped_;  // by node, worked out by resolve()
     const KeyPath* last_key_ = nullptr;
@@ -376,17 +335,6 @@ void SectionOffsets::push_back(size_t offset) {
 
 bool HiveMerge::prepare(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now,
                         std::string& error) {
-    return build(hive, ops, now, true, MappedPages(), error);
-}
-
-bool HiveMerge::plan(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now,
-                     MappedPages pages) {
-    std::string error;
-    return build(hive, ops, now, false, pages, error);
-}
-
-bool HiveMerge::build(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now, bool check,
-                      MappedPages pages, std::string& error) {
     hive_ = hive;
     sections_.reset(hive.size());
     events_.clear();
@@ -398,31 +346,16 @@ bool HiveMerge::build(std::string_view hive, const std::vector<ImportOp>& ops, u
     for (const ImportOp& op : ops) plan.apply(op);
 
     HiveLine line;
-    if (check) {
-        HiveReader reader(hive);
-        reader.set_decode_values(false);
-        while (reader.next(line)) {
-            if (line.kind != HiveLineKind::Section) continue;
-            plan.see_section(reader.path(), sections_.size());
-            sections_.push_back(line.begin);
-        }
-        if (reader.failed()) {
-            error = reader.error();
-            return false;
-        }
-    } else {
-        // The section lines alone, each read from its bytes where it can be.
-        size_t released = 0;
-        for (size_t at = hive_section_start(hive, hive_line_after(hive, 0)); at < hive.size();
-             at = hive_section_start(hive, hive_line_after(hive, at))) {
-            if (!plan.see_raw_section(hive, at, sections_.size())) {
-                HiveReader one(hive, at);
-                if (!one.next_section(line)) return false;
-                plan.see_section(one.path(), sections_.size());
-            }
-            sections_.push_back(at);
-            pages.passed(released, at);
-        }
+    HiveReader reader(hive);
+    reader.set_decode_values(false);
+    while (reader.next(line)) {
+        if (line.kind != HiveLineKind::Section) continue;
+        plan.see_section(reader.path(), sections_.size());
+        sections_.push_back(line.begin);
+    }
+    if (reader.failed()) {
+        error = reader.error();
+        return false;
     }
 
     std::vector<Plan::NewKey> new_keys;

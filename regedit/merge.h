@@ -18,7 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include "regedit/mapped_pages.h"
 #include "regedit/registry.h"
 
 namespace regedit {
@@ -52,13 +51,6 @@ public:
     // time `now`; false with "line N: ..." when the text cannot be parsed.
     bool prepare(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now,
                  std::string& error);
-    // The same change worked out from the section lines alone, the other
-    // lines left unchecked: for a text whose check (HiveCheck) runs
-    // meanwhile, and whose new text counts only once that check has passed.
-    // Then it is the text prepare() gives. False when a section line cannot
-    // be read, and then the check fails too.
-    // The pass over the section lines lets go of the pages of `pages` behind it.
-    bool plan(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now, MappedPages pages = {});
     // False when the import leaves every value and key as it was.
     bool changed() const { return !events_.empty(); }
     // Hands the new text to `sink`; false when the sink refused a piece.
@@ -71,10 +63,6 @@ private:
         EventKind kind;
         std::string text;
     };
-
-    // prepare(), which checks every line when `check`, else plan().
-    bool build(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now, bool check,
-               MappedPages pages, std::string& error);
 
     // Where section `i` begins and ends (the end of the text past the last).
     size_t section_begin(size_t i) const;

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,11 +26,19 @@ struct Fd {
 
 // strerror of an errno value.
 std::string cause(int error_number);
+
+// What a step that can fail gives: its cause when it failed, nothing when it
+// went well. Failures travel as these values, never through errno.
+struct Failure {
+    std::string cause;
+    static Failure of(int error_number) { return Failure{regedit::cause(error_number)}; }
+    explicit operator bool() const { return !cause.empty(); }
+};
 std::string base_name(const std::string& path);
 // Where a symbolic link points; empty when `path` is none or cannot be read.
 std::string read_link(const std::string& path);
-// Writes all of `piece`; false with errno set when it cannot.
-bool write_all(int fd, std::string_view piece);
+// Writes all of `piece`.
+Failure write_all(int fd, std::string_view piece);
 // The mode a new file gets: what the umask leaves of rw-rw-rw-.
 mode_t new_file_mode();
 
@@ -41,13 +50,31 @@ std::string temp_start(const std::string& path);
 // replaced, never written through) and, when `durable`, flushes the folder.
 // The copy gets the mode of `like` and, where allowed, its owner; `what`
 // names the file in messages. On failure the copy is removed and `path` is as
-// it was. `may_commit`, when given, is asked (and may wait) before the copy is
-// renamed: false removes the copy and gives false, `path` as it was and
-// `error` left to the caller.
-using FileFill = std::function<bool(int fd)>;
-using CommitCheck = std::function<bool()>;
+// it was.
+using FileFill = std::function<Failure(int fd)>;
 bool replace_file(const std::string& path, const std::string& what, const struct stat& like,
-                  bool durable, const FileFill& fill, std::string& error,
-                  const CommitCheck& may_commit = {});
+                  bool durable, const FileFill& fill, std::string& error);
+
+// "cannot read WHAT: it is a FIFO, not a regular file", for a file of `mode`
+// that is not a regular one.
+std::string not_regular_file(const std::string& what, mode_t mode);
+
+// A regular file read whole, and what fstat said of it before the read.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+    struct stat seen{};
+    std::string_view text() const { return {data.get(), size}; }
+};
+
+// Reads the regular file at `path`, at most `limit` bytes. It is opened
+// without blocking (a FIFO of that name would wait for a writer), and anything
+// but a regular file is refused (a device would never end); so is a file that
+// changes while it is read (its size or change time differ after the read,
+// or more bytes come than it held), so that the bytes are one whole version
+// of it. `what` names the file in messages; `missing` tells a file that does
+// not exist from the other failures.
+bool read_regular_file(const std::string& path, const std::string& what, size_t limit, FileBytes& out,
+                       bool& missing, std::string& error);
 
 }  // namespace regedit

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 
 #include "regedit/files.h"
 #include "regedit/hive.h"
-#include "regedit/hive_check.h"
 #include "regedit/hive_scan.h"
 #include "regedit/merge.h"
 #include "regedit/posix_files.h"
@@ -25,10 +23,14 @@ namespace regedit {
 
 namespace {
 
+// Small pieces of the new text (new and edited sections) are gathered up to
+// this much before they are written; the old text's long spans go out in
+// parts of WRITE_PART, the disk set to write each as soon as it is written.
 constexpr size_t WRITE_CHUNK = 1 << 16;
-// A registry file smaller than this is mapped whole at once: none of it would be let go.
-constexpr size_t POPULATED = size_t{128} << 10;
 constexpr size_t WRITE_PART = 1 << 20;
+// The most a registry file may hold: it is read whole into memory. A fresh
+// prefix's user.reg holds some 30 KB, a well-used one a few MB.
+constexpr size_t REGISTRY_LIMIT = size_t{256} << 20;
 
 bool make_folders(const std::string& folder, std::string& error) {
     for (size_t slash = 1; slash != std::string::npos;) {
@@ -65,21 +67,16 @@ void start_writeback(int fd) {
 #endif
 }
 
-// Writes the merged text as the new registry file, with the old one's mode and
-// owner. With `check` (the check of the old text, on threads or still to be
-// made), the writing stops once the check has failed, and the copy is renamed
-// only when it passed; a check without threads is made while the disk writes.
+// Writes the merged text as the new registry file, with the old one's mode and owner.
 bool replace_registry(const std::string& path, const HiveMerge& merge, const struct stat& old,
-                      HiveCheck* check, MappedPages pages, std::string& error) {
-    auto fill = [&merge, check, pages](int fd) {
-        // Small pieces (new and edited sections) are gathered; large spans go
-        // out in parts, the check looked at before each and the disk set to
-        // write each part as soon as it is written.
+                      std::string& error) {
+    auto fill = [&merge](int fd) {
+        Failure failure;
         std::string gathered;
         auto flush = [&] {
-            bool ok = write_all(fd, gathered);
+            failure = write_all(fd, gathered);
             gathered.clear();
-            return ok;
+            return !failure;
         };
         auto sink = [&](std::string_view piece) {
             if (piece.size() < WRITE_CHUNK) {
@@ -88,24 +85,15 @@ bool replace_registry(const std::string& path, const HiveMerge& merge, const str
             }
             if (!flush()) return false;
             for (; !piece.empty(); piece.remove_prefix(std::min(piece.size(), WRITE_PART))) {
-                if (check != nullptr && check->failed()) {
-                    errno = ECANCELED;
-                    return false;
-                }
-                if (!write_all(fd, piece.substr(0, WRITE_PART))) return false;
+                if ((failure = write_all(fd, piece.substr(0, WRITE_PART)))) return false;
                 start_writeback(fd);
-                pages.passed(piece.substr(0, WRITE_PART));
             }
             return true;
         };
-        if (!merge.write(sink) || !flush()) return false;
-        start_writeback(fd);
-        if (check == nullptr || check->on_threads() || check->wait()) return true;
-        errno = ECANCELED;
-        return false;
+        if (merge.write(sink) && flush()) start_writeback(fd);
+        return failure;
     };
-    if (check == nullptr) return replace_file(path, "the registry file", old, true, fill, error);
-    return replace_file(path, "the registry file", old, true, fill, error, [check] { return check->wait(); });
+    return replace_file(path, "the registry file", old, true, fill, error);
 }
 
 // A file made here by root in someone else's folder goes to the folder's
@@ -169,50 +157,10 @@ private:
     bool waited_ = false;
 };
 
-// The registry file's bytes for a merge. A regular file is mapped, not read:
-// its pages are the page cache's own, neither zeroed nor copied, and those of
-// a large file are mapped as they are read and let go behind each pass over
-// it (MappedPages), not all at once. The file is
-// only replaced by a new copy, never written in place, so the mapping keeps
-// its bytes to the end; should another program cut the file short meanwhile
-// (it ignores the lock), the bus error ends this run as a kill would, before
-// the new copy is renamed over it. Anything else is read whole.
-class HiveText {
-public:
-    HiveText() = default;
-    HiveText(const HiveText&) = delete;
-    HiveText& operator=(const HiveText&) = delete;
-    ~HiveText() {
-        if (map_ != nullptr) munmap(map_, size_);
-    }
-
-    bool load(const std::string& path, bool& missing, std::string& error) {
-        Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        struct stat st{};
-        if (fd.fd >= 0 && fstat(fd.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            const size_t size = static_cast<size_t>(st.st_size);
-            const int populate = size < POPULATED ? MAP_POPULATE : 0;
-            void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | populate, fd.fd, 0);
-            if (map != MAP_FAILED) {
-                map_ = map;
-                size_ = size;
-                return true;
-            }
-        }
-        return read_whole_file(path, read_, missing, error);
-    }
-    void assign(std::string_view text) { read_ = text; }
-    std::string_view text() const {
-        return map_ != nullptr ? std::string_view(static_cast<const char*>(map_), size_) : read_;
-    }
-    // What passes over the text may let go of: nothing of a text read into memory.
-    MappedPages pages() const { return map_ != nullptr ? MappedPages(text()) : MappedPages(); }
-
-private:
-    void* map_ = nullptr;
-    size_t size_ = 0;
-    std::string read_;
-};
+// Reads the registry file whole (see read_regular_file), at most REGISTRY_LIMIT bytes.
+bool read_registry(const std::string& path, FileBytes& bytes, bool& missing, std::string& error) {
+    return read_regular_file(path, "the registry file " + path, REGISTRY_LIMIT, bytes, missing, error);
+}
 
 // What a look for a Wine server found for the registry file `target`.
 struct ServerLook {
@@ -231,6 +179,12 @@ bool merge_into_file(const RegistryPlace& place, const std::vector<ImportOp>& op
     if (!registry_file_target(place.path, path, error)) return false;
     std::string folder = folder_of(path);
     if (place.create_folder && !make_folders(folder, error)) return false;
+    // A device or a FIFO of that name gets no lock file beside it.
+    struct stat named{};
+    if (stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        error = not_regular_file("the registry file " + path, named.st_mode);
+        return false;
+    }
     RegistryLock lock;
     if (!lock.take(path + ".lock", folder, error)) return false;
     const bool fresh = looked != nullptr && looked->target == path && !lock.waited();
@@ -242,44 +196,31 @@ bool merge_into_file(const RegistryPlace& place, const std::vector<ImportOp>& op
         return false;
     }
     remove_stale_copies(path);
-    HiveText text;
+    // The file is read once; those bytes are checked, merged and written from.
+    FileBytes bytes;
     bool missing = false;
+    std::string_view text;
     struct stat old{};
-    if (!text.load(path, missing, error)) {
+    if (read_registry(path, bytes, missing, error)) {
+        text = bytes.text();
+        old = bytes.seen;
+    } else {
         if (!missing) return false;
-        text.assign(HIVE_HEADER);
+        text = HIVE_HEADER;
         // A new registry file follows the umask and belongs to the folder's owner when root makes it.
         if (geteuid() != 0 || stat(folder.c_str(), &old) != 0 || old.st_uid == 0) {
             old.st_uid = geteuid();
             old.st_gid = getegid();
         }
         old.st_mode = new_file_mode();
-    } else {
-        stat(path.c_str(), &old);
     }
-    const uint64_t now = hive_now();
-    {
-        // The new text is worked out from the section lines and written while
-        // every line is checked beside it; it replaces the file only once the
-        // check has passed.
-        HiveCheck check(text.text(), text.pages());
-        HiveMerge merge;
-        const bool planned = merge.plan(text.text(), ops, now, text.pages());
-        if (planned && !merge.changed() && check.wait()) return true;
-        if (planned && merge.changed()) {
-            if (replace_registry(path, merge, old, &check, text.pages(), error)) return true;
-            // A failure to write counts only when the text could be read.
-            if (check.wait()) return false;
-        }
-    }
-    // The text has a fault: the merge that reads it line by line tells the first one.
     HiveMerge merge;
-    if (!merge.prepare(text.text(), ops, now, error)) {
+    if (!merge.prepare(text, ops, hive_now(), error)) {
         error = "the registry file " + path + " cannot be parsed: " + error;
         return false;
     }
     if (!merge.changed()) return true;
-    return replace_registry(path, merge, old, nullptr, MappedPages(), error);
+    return replace_registry(path, merge, old, error);
 }
 
 // True when a Wine server keeps the registry file in memory and a wine
@@ -297,22 +238,22 @@ bool wine_takes_over(const std::string& path, const std::string& target, WineRun
 // there is no registry file yet).
 bool load_key(const std::string& registry, const KeyPath& path, TreeKey& tree, bool& found,
               std::string& error) {
-    std::string hive;
+    FileBytes bytes;
     bool missing = false;
     found = false;
-    // The key's sections are picked out of the mapped file without decoding
-    // the rest; where that does not settle it, the file is read and parsed
-    // whole, as the messages about a file that cannot be read need.
-    if (!path.empty() && hive_file_sections_under(registry, path, hive) &&
-        tree_from_hive(hive, path, tree, found, error)) {
+    if (!read_registry(registry, bytes, missing, error)) return missing;
+    const std::string_view text = bytes.text();
+    // The key's sections are picked out of the text without decoding the
+    // rest; where that does not settle it, the text is parsed whole, as the
+    // messages about a file that cannot be read need.
+    if (!path.empty() && !text.empty() && tree_from_hive(hive_sections_under(text, path), path, tree, found, error)) {
         return true;
     }
     tree = TreeKey{};
     found = false;
     error.clear();
-    if (!read_whole_file(registry, hive, missing, error)) return missing;
-    if (hive.empty()) error = "line 1: empty file, not a Wine registry file";
-    if (hive.empty() || !tree_from_hive(hive, path, tree, found, error)) {
+    if (text.empty()) error = "line 1: empty file, not a Wine registry file";
+    if (text.empty() || !tree_from_hive(text, path, tree, found, error)) {
         error = "the registry file " + registry + " cannot be parsed: " + error;
         return false;
     }

@@ -1,9 +1,13 @@
 // The regedit executable as the dialog and users run it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "regedit/hive.h"
 #include "regedit/import_file.h"
@@ -910,6 +914,123 @@ TEST(RegeditCommand, KilledImportsNeverLeaveATornFile) {
     EXPECT_EQ(run_regedit({"in.reg"}, options).status, 0);
     EXPECT_EQ(scratch.names(), (std::vector<std::string>{"err", "in.reg", "user.reg"}));
     std::printf("%d of 40 killed imports had finished\n", seen_new);
+}
+
+// Runs regedit and waits at most five seconds for it; a run still going then
+// is killed and reported as status -1.
+Outcome run_regedit_bounded(const std::vector<std::string>& args, const RunOptions& options, const Scratch& scratch) {
+    const pid_t pid = start_regedit(args, options, scratch / "err");
+    Outcome outcome;
+    for (int waited = 0; waited < 500; ++waited) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            outcome.err = scratch.get("err");
+            return outcome;
+        }
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    wait_status(pid);
+    outcome.err = scratch.get("err");
+    return outcome;
+}
+
+// A registry name that reaches a FIFO or a device is refused at once by
+// import and export alike, naming what it is: never read until a writer
+// comes, or for ever, and no lock file beside the device.
+TEST(RegeditCommand, RegistryThatIsNoRegularFileIsRefused) {
+    struct Case {
+        const char* what;
+        const char* kind;
+    };
+    const Case cases[] = {{"fifo", "a FIFO"}, {"/dev/zero", "a character device"}, {"/dev/urandom", "a character device"}};
+    for (const Case& c : cases) {
+        Scratch scratch;
+        const std::string registry = scratch / "user.reg";
+        if (std::string(c.what) == "fifo") {
+            ASSERT_EQ(mkfifo(registry.c_str(), 0600), 0);
+        } else {
+            std::filesystem::create_symlink(c.what, registry);
+        }
+        scratch.put("HALFLIFE.REG", HALFLIFE_REG);
+        const RunOptions options = with_registry(registry, scratch.path());
+        const std::pair<std::vector<std::string>, const char*> runs[] = {
+            {{"HALFLIFE.REG"}, "nothing was imported"},
+            {{"/e", "out.reg", PROFILE_KEY}, "nothing was exported"},
+        };
+        for (const auto& [args, said] : runs) {
+            const Outcome outcome = run_regedit_bounded(args, options, scratch);
+            EXPECT_EQ(outcome.status, 1) << c.what << " " << args[0] << ": " << outcome.err;
+            EXPECT_NE(outcome.err.find(std::string("it is ") + c.kind + ", not a regular file"), std::string::npos)
+                << c.what << ": " << outcome.err;
+            EXPECT_NE(outcome.err.find(said), std::string::npos) << outcome.err;
+        }
+        EXPECT_FALSE(std::filesystem::exists(scratch / "out.reg")) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(std::string(c.what) + ".lock")) << c.what;
+        std::filesystem::remove(registry);
+    }
+}
+
+// Another program rewrites user.reg in place, without the lock, over and
+// over while imports run: in place at the same size (a torn read would mix
+// the two versions), and cut to nothing and written again. Every import either
+// refuses, saying the file changed while it was read (or that it was empty,
+// read between a cut and the write after it), or gives one whole version with
+// its own change added; the file never holds a mix.
+TEST(RegeditCommand, ARegistryRewrittenInPlaceDuringTheImportIsNeverMixed) {
+    const std::string one = big_hive(1 << 20);
+    std::string two = one;
+    for (size_t at = two.find("some text"); at != std::string::npos; at = two.find("some text", at)) {
+        two.replace(at, 9, "SOME TEXT");
+    }
+    ASSERT_EQ(two.size(), one.size());
+    Scratch scratch;
+    const std::string registry = scratch / "user.reg";
+    const RunOptions options = with_registry(registry, scratch.path());
+    int refused = 0, imported = 0;
+    for (int round = 0; round < 30; ++round) {
+        const std::string value = "round " + std::to_string(round);
+        scratch.put("in.reg", "REGEDIT4\r\n\r\n[HKCU\\Raced]\r\n\"v\"=\"" + value + "\"\r\n");
+        write_file(registry, one);
+        // The writer keeps the file it opened: once the import has renamed its
+        // copy over the name, what it writes no longer reaches the registry.
+        const int fd = open(registry.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            for (int n = 0; !stop.load(); ++n) {
+                const std::string& version = n % 2 == 0 ? two : one;
+                if (n % 3 == 2 && ftruncate(fd, 0) != 0) return;
+                if (pwrite(fd, version.data(), version.size(), 0) != static_cast<ssize_t>(version.size())) return;
+                // Pauses of different lengths, so that some reads fall between two writes.
+                usleep(static_cast<useconds_t>(n % 4 * 500));
+            }
+        });
+        const Outcome outcome = run_regedit({"in.reg"}, options);
+        stop = true;
+        writer.join();
+        close(fd);
+        const std::string text = read_file(registry);
+        if (outcome.status == 0) {
+            ++imported;
+            const std::string base = text.substr(0, one.size());
+            EXPECT_TRUE(base == one || base == two) << round << ": not one whole version";
+            const std::string added = text.substr(std::min(text.size(), one.size()));
+            EXPECT_EQ(added.rfind("\n[Raced] ", 0), 0u) << round << ": " << added.substr(0, 200);
+            EXPECT_NE(added.find("\"v\"=\"" + value + "\"\n"), std::string::npos) << round;
+            EXPECT_EQ(added.find("\n[", 1), std::string::npos) << round;
+        } else {
+            ++refused;
+            EXPECT_EQ(outcome.status, 1) << round;
+            // Read between the cut and the write that follows it, the file was empty then.
+            const bool changed = outcome.err.find(registry + " changed while it was read") != std::string::npos;
+            const bool empty = outcome.err.find(registry + " cannot be parsed: line 1: empty file") != std::string::npos;
+            EXPECT_TRUE(changed || empty) << round << ": " << outcome.err;
+            EXPECT_TRUE(text == one || text == two) << round;
+        }
+    }
+    std::printf("%d imports refused, %d imported\n", refused, imported);
 }
 
 TEST(RegeditCommand, SixteenConcurrentImportsAllLand) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "describe.h"
-#include "regedit/hive_check.h"
 #include "regedit/tree.h"
 #include "regedit/tree_testing.h"
 #include "regedit_run.h"
@@ -113,37 +112,6 @@ TEST(RegeditHive, NamesTheLineOfAFault) {
         }
         EXPECT_EQ(reader.failed(), *c.error != 0) << c.text;
         EXPECT_EQ(reader.error().rfind(c.error, 0), 0u) << c.text << " gave " << reader.error();
-    }
-}
-
-// The check in pieces finds a fault exactly where the reader of the whole
-// text finds one, wherever the pieces begin: also when a continued value runs
-// into a line that looks like the next piece's first section.
-TEST(RegeditHive, TheCheckInPiecesAgreesWithTheWholeReader) {
-    const std::string head = "WINE REGISTRY Version 2\n;; c\n\n#arch=win64\n\n";
-    const std::string sound = "[A] 1\n#time=1\n\"a\"=hex:01,\\\n  02\n\n  [A\\\\B] 2\n@=\"[x]\"\n"
-                              "\"b\"=str(2):\"\\[y\"\n\n[C] 3\n\"c\"=dword:00000001\n\n";
-    const std::string texts[] = {
-        head + sound,
-        head + sound + sound + sound,
-        "REGEDIT4\n" + sound,
-        head + "\"a\"=\"b\"\n" + sound,
-        head + sound + "[D] 1\n\"d\"=hex:01,\\\n[E] 1\n" + sound,
-        head + sound + "[D] 1\n\"d\"=hex:01,\\\n  [E] 1\n" + sound,
-        head + sound + sound + "[F 1\n",
-        head + sound + sound + "[F] 1\n\"f\"=dword:\n",
-        head + sound + "[G] 1\nxyz\n" + sound + sound,
-        head + sound + "\n[" + deep_key(513) + "] 1\n" + sound,
-    };
-    for (const std::string& text : texts) {
-        HiveReader reader(text);
-        HiveLine line;
-        while (reader.next(line)) {
-        }
-        for (size_t pieces : {0, 1, 2, 3, 5, 8}) {
-            HiveCheck check(text, pieces);
-            EXPECT_EQ(check.wait(), !reader.failed()) << pieces << " pieces of " << text;
-        }
     }
 }
 

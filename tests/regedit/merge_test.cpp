@@ -44,16 +44,6 @@ std::string merged(const std::string& hive, const std::vector<ImportOp>& ops, bo
         return true;
     }));
     changed = merge.changed();
-    // Worked out from the section lines alone, the same text.
-    HiveMerge planned;
-    EXPECT_TRUE(planned.plan(hive, ops, NOW));
-    std::string planned_out;
-    planned.write([&](std::string_view piece) {
-        planned_out += piece;
-        return true;
-    });
-    EXPECT_EQ(planned.changed(), changed);
-    EXPECT_EQ(planned_out, out);
     TreeKey expected, actual;
     bool found = false;
     EXPECT_TRUE(tree_from_hive(hive, {}, expected, found, error));
