@@ -15,11 +15,12 @@
 
 namespace {
 
-char folder[] = "/tmp/profile_reader_fuzz.XXXXXX";
+// Made in $TMPDIR (else /tmp) on the first input.
+std::string folder;
 
 void remove_own_directory() {
-    std::remove((std::string(folder) + "/HALFLIFE.REG").c_str());
-    rmdir(folder);
+    std::remove((folder + "/HALFLIFE.REG").c_str());
+    rmdir(folder.c_str());
 }
 
 // The reader takes HALFLIFE.REG from the working directory, so each input is
@@ -30,11 +31,14 @@ public:
     InOwnDirectory() : previous_(open(".", O_RDONLY | O_DIRECTORY)) {
         static bool made = false;
         if (!made) {
-            if (mkdtemp(folder) == nullptr) std::abort();
+            const char* tmpdir = std::getenv("TMPDIR");
+            folder = std::string(tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp") +
+                     "/profile_reader_fuzz.XXXXXX";
+            if (mkdtemp(folder.data()) == nullptr) std::abort();
             std::atexit(remove_own_directory);
             made = true;
         }
-        if (previous_ < 0 || chdir(folder) != 0) std::abort();
+        if (previous_ < 0 || chdir(folder.c_str()) != 0) std::abort();
     }
     ~InOwnDirectory() {
         if (fchdir(previous_) != 0) std::abort();

@@ -256,13 +256,43 @@ TEST_F(WriterTest, WritesTheSlotsAndImports) {
     EXPECT_EQ(imported(1), expected);
 }
 
+// The lines inside the failure box (its frame in columns 3 and 77), blanks
+// at both ends taken off; the OK button's line and empty lines left out.
+std::vector<std::string> failure_box_lines() {
+    const char FRAME = '\xB3';
+    std::vector<std::string> lines;
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        const std::string text = ScriptedBackend::row_text(row);
+        if (text[2] != FRAME || text[76] != FRAME) continue;
+        std::string inside = text.substr(3, 73);
+        inside.erase(0, inside.find_first_not_of(' '));
+        inside.erase(inside.find_last_not_of(' ') + 1);
+        if (!inside.empty() && inside.rfind("< OK >", 0) != 0) lines.push_back(inside);
+    }
+    return lines;
+}
+
+// Whether `lines` are `text` wrapped, however it was cut: each cut at a blank
+// (which goes) or inside a word too long for a line.
+bool wraps(const std::vector<std::string>& lines, std::string_view text) {
+    for (const std::string& line : lines) {
+        if (!text.starts_with(line)) return false;
+        text.remove_prefix(line.size());
+        if (text.starts_with(' ')) text.remove_prefix(1);
+    }
+    return text.empty();
+}
+
 TEST_F(WriterTest, UnwritableFileIsShownAndNotImported) {
     std::filesystem::create_directory("HALFLIFE.REG");
     EXPECT_THROW(profile_write(), ScriptExhausted) << "the box waits for its OK";
     std::string screen;
     for (int row = 1; row <= SCREEN_ROWS; ++row) screen += ScriptedBackend::row_text(row) + "\n";
-    EXPECT_NE(screen.find("The values were not saved."), std::string::npos) << screen;
-    EXPECT_NE(screen.find("HALFLIFE.REG in " + directory + ": Path/File access error"), std::string::npos) << screen;
+    const std::vector<std::string> lines = failure_box_lines();
+    ASSERT_FALSE(lines.empty()) << screen;
+    EXPECT_EQ(lines[0], "The values were not saved.") << screen;
+    EXPECT_TRUE(wraps({lines.begin() + 1, lines.end()}, "HALFLIFE.REG in " + directory + ": Path/File access error"))
+        << screen;
     EXPECT_TRUE(regedit_calls().empty());
     restart();
     machine->key(13);

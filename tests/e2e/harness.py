@@ -15,7 +15,7 @@ screen interfaces count them.
 
 Terminal(argv, rows=25, cols=80, env=None, cwd=None)
     Starts argv in a new session whose controlling terminal is a fresh pty of the given
-    size. The environment is minimal: PATH and HOME from the test, TERM=xterm-256color,
+    size. The environment is minimal: PATH, HOME and TMPDIR from the test, TERM=xterm-256color,
     LANG=C.UTF-8, then `env` on top (a value of None removes a variable). When the
     locale so set is not UTF-8, the screen reads bytes as Latin-1 and honours the VT100
     line-drawing set (ESC ( 0), as a terminal in such a locale does.
@@ -63,6 +63,7 @@ import select
 import signal
 import struct
 import subprocess
+import tempfile
 import termios
 import time
 
@@ -161,10 +162,12 @@ def _indexed(n):
 def _environment(env):
     result = {
         "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-        "HOME": os.environ.get("HOME", "/tmp"),
+        "HOME": os.environ.get("HOME", tempfile.gettempdir()),
         "TERM": "xterm-256color",
         "LANG": "C.UTF-8",
     }
+    if os.environ.get("TMPDIR"):
+        result["TMPDIR"] = os.environ["TMPDIR"]  # where the test's own files are, for the program too
     for key, value in (env or {}).items():
         if value is None:
             result.pop(key, None)

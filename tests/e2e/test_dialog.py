@@ -5,6 +5,7 @@ trip, which uses our own regedit on a temporary registry file.
 """
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -59,6 +60,22 @@ def help_rows(t):
     while rows and not rows[-1]:
         rows.pop()
     return rows
+
+
+def _wrap_pattern(text):
+    # A blank of the text may be where a line ends; a line may also end inside a word.
+    return "".join("[ \n]" if c == " " else re.escape(c) + "\n?" for c in text)
+
+
+def wrapped(rows, text):
+    """Whether a box's rows are `text` wrapped, wherever the box cut it: at a blank,
+    which goes, or inside a word too long for a line."""
+    return re.fullmatch(_wrap_pattern(text), "\n".join(rows)) is not None
+
+
+def wrapped_in(rows, text):
+    """Whether `text` stands in a box's rows, wrapped as wrapped() allows."""
+    return re.search(_wrap_pattern(text), "\n".join(rows)) is not None
 
 
 def looks(t):
@@ -118,9 +135,13 @@ class Dialog(unittest.TestCase):
         t.pump(0.1)
         self.assertEqual(len(self.calls()), n)
 
-    def settle(self, t, seconds=0.3):
-        """Lets the program answer what was sent, then reads the screen."""
-        t.pump(seconds)
+    def until(self, t, test, timeout=5.0):
+        """Waits until test(t) holds, at most `timeout` seconds, for the screen a
+        frame ends in; the assertions that follow say what differs if it never does."""
+        try:
+            t.wait_for(test, timeout)
+        except AssertionError:
+            pass
 
     def assert_ended(self, t, status=0):
         self.assertEqual(t.wait_exit(), status)
@@ -159,16 +180,18 @@ class Dialog(unittest.TestCase):
     def check_box(self, t, name, under):
         (top, bottom), (left, right), (text_row, text), (shadow_rows, shadow_cols), \
             (bottom_row, bottom_cols) = BOXES[name]
+        shadow = [(r, c) for r in range(shadow_rows[0], shadow_rows[1] + 1)
+                  for c in range(shadow_cols[0], shadow_cols[1] + 1)]
+        shadow += [(bottom_row, c) for c in range(bottom_cols[0], bottom_cols[1] + 1)]
         t.wait_for(lambda t: text in t.row_text(text_row)[left - 1:right])
-        self.settle(t)
+        # The shadow is drawn last.
+        self.until(t, lambda t: t.cell(bottom + 1, right + 1).char == "┘" and
+                   all(t.cell(r, c)[1:3] == ("brightblack", "black") for r, c in shadow))
         self.assertEqual(t.cell(top - 1, left - 1).char, "┌")
         self.assertEqual(t.cell(bottom + 1, right + 1).char, "┘")
         at = t.row_text(text_row).index(text) + 1
         self.assertEqual(t.cell(text_row, at)[1:3], ("brightwhite", "red"))
         self.assertEqual(t.cell(text_row, left)[1:3], ("white", "red"))
-        shadow = [(r, c) for r in range(shadow_rows[0], shadow_rows[1] + 1)
-                  for c in range(shadow_cols[0], shadow_cols[1] + 1)]
-        shadow += [(bottom_row, c) for c in range(bottom_cols[0], bottom_cols[1] + 1)]
         for r, c in shadow:
             self.assertEqual(t.cell(r, c)[1:3], ("brightblack", "black"), (r, c))
             self.assertEqual(t.cell(r, c).char, under[r - 1][c - 1][0], "a shadow keeps the character")
@@ -186,7 +209,6 @@ class Dialog(unittest.TestCase):
         for name, box, opening, closing, after_looks in cases:
             with self.subTest(name):
                 t = self.started()
-                self.settle(t)
                 under = cells(t)
                 for step in opening:
                     if isinstance(step, tuple):
@@ -197,7 +219,9 @@ class Dialog(unittest.TestCase):
                 t.send(closing)
                 (left, right), (text_row, text) = BOXES[box][1], BOXES[box][2]
                 t.wait_for(lambda t: text not in t.row_text(text_row)[left - 1:right])
-                self.settle(t)
+                outside_help = [row for row in range(1, 26) if not 18 <= row <= 22]
+                self.until(t, lambda t: looks(t) == after_looks and
+                           all(cells(t)[row - 1] == under[row - 1] for row in outside_help))
                 now = cells(t)
                 for row in range(1, 26):
                     if 18 <= row <= 22:
@@ -255,17 +279,19 @@ class Dialog(unittest.TestCase):
         t = self.started(FAKE_REGEDIT_SAY="regedit says hello\n")
         t.send(KEYS["ENTER"])
         self.wait_calls(t, 2)
-        self.settle(t)
         self.assertEqual(t.row_text(1)[28:51], TITLE)
         self.assertEqual(t.text().count("regedit says hello"), 0)
         t.click(BUTTON_ROW, BUTTONS["Exit"] + 2)
         self.assert_ended(t)
-        self.assertIn(b"regedit says hello", t.output[t.output.rindex(b"\x1b[?1049l"):])
+        # The click is taken once the import has ended: whatever the editor
+        # wrote came before it, and none of it reached the dialog's screen.
+        left = t.output.rindex(b"\x1b[?1049l")
+        self.assertNotIn(b"regedit says hello", t.output[:left])
+        self.assertIn(b"regedit says hello", t.output[left:])
 
     def test_failing_noisy_import_leaves_the_dialog_intact(self):
         t = self.started(FAKE_REGEDIT_IMPORT_SAY="import failed %s\n" % ("#" * 50),
                          FAKE_REGEDIT_IMPORT_TIMES="20000", FAKE_REGEDIT_IMPORT_STATUS="3")
-        self.settle(t)
         before = cells(t)
         t.send(KEYS["ENTER"])
         self.wait_calls(t, 2)
@@ -273,9 +299,10 @@ class Dialog(unittest.TestCase):
         self.assertEqual(t.text().count("import failed " + "#" * 50), 12, "the last lines that fit")
         t.send(KEYS["ENTER"])
         t.wait_for(lambda t: NOT_SAVED not in t.text())
-        self.settle(t)
+        kept_rows = list(range(1, 18)) + [23, 24, 25]
+        self.until(t, lambda t: all(cells(t)[row - 1] == before[row - 1] for row in kept_rows))
         after = cells(t)
-        for row in list(range(1, 18)) + [23, 24, 25]:
+        for row in kept_rows:
             self.assertEqual(after[row - 1], before[row - 1], "row %d" % row)
         t.send(KEYS["ENTER"])  # the dialog still answers: a second import
         t.wait_for(NOT_SAVED)
@@ -329,16 +356,16 @@ class Dialog(unittest.TestCase):
                 if name == "cannot start":
                     os.remove(editor)
                 t.send(KEYS["SHIFT_TAB"] + KEYS["SHIFT_TAB"] + b"7")
-                t.wait_for(lambda t: t.row_text(9)[41:51] == " 17       ")
-                self.settle(t)
+                # The frame ends with the cursor after the 7.
+                t.wait_for(lambda t: t.row_text(9)[41:51] == " 17       " and t.cursor() == (9, 45, True))
                 before, cursor = cells(t), t.cursor()
                 t.send(KEYS["ENTER"])
                 t.wait_for(NOT_SAVED)
-                self.settle(t)
+                self.until(t, lambda t: self.box_rows(t) == [NOT_SAVED] + shown)
                 self.assertEqual(self.box_rows(t), [NOT_SAVED] + shown)
                 t.send(KEYS["ENTER"])
                 t.wait_for(lambda t: NOT_SAVED not in t.text())
-                self.settle(t)
+                self.until(t, lambda t: cells(t) == before and t.cursor() == cursor)
                 self.assertEqual(cells(t), before, "the dialog as it was, field as typed")
                 self.assertEqual(t.cursor(), cursor)
                 t.send(KEYS["TAB"] + KEYS["TAB"] + SPACE)
@@ -369,6 +396,9 @@ class Dialog(unittest.TestCase):
                 if name == "permission" and as_root:
                     if not shutil.which("setpriv"):
                         self.skipTest("root writes anywhere, and there is no setpriv to run as nobody")
+                    closed = closed_to_others(self.dir)
+                    if closed:
+                        self.skipTest("root writes anywhere, and nobody cannot pass through %s" % closed)
                     # Root writes anywhere: the program runs as nobody in a folder nobody owns.
                     for path in (self.dir, game):
                         os.chown(path, 65534, 65534)
@@ -386,17 +416,19 @@ class Dialog(unittest.TestCase):
                 if cause:
                     cause(game)
                 t.send(KEYS["SHIFT_TAB"] + b"5")
-                t.wait_for(lambda t: t.row_text(12)[41:51] == " .85      ")
-                self.settle(t)
+                t.wait_for(lambda t: t.row_text(12)[41:51] == " .85      " and t.cursor() == (12, 46, True))
                 before = cells(t)
                 t.send(KEYS["ENTER"])
                 t.wait_for(NOT_SAVED)
-                self.settle(t)
-                self.assertEqual(self.box_rows(t), [NOT_SAVED, "HALFLIFE.REG in %s: %s" % (game, message)])
+                said = "HALFLIFE.REG in %s: %s" % (game, message)
+                self.until(t, lambda t: wrapped(self.box_rows(t)[1:], said))
+                rows = self.box_rows(t)
+                self.assertEqual(rows[0], NOT_SAVED)
+                self.assertTrue(wrapped(rows[1:], said), "%r is not %r wrapped" % (rows[1:], said))
                 self.assertEqual(len(self.calls()), 1, "no import runs")
                 t.send(KEYS["ENTER"])
                 t.wait_for(lambda t: NOT_SAVED not in t.text())
-                self.settle(t)
+                self.until(t, lambda t: cells(t) == before)
                 self.assertEqual(cells(t), before, "the dialog goes on with the typed values")
                 if name == "a folder in its place":
                     os.rmdir(os.path.join(game, "HALFLIFE.REG"))
@@ -464,12 +496,15 @@ class Dialog(unittest.TestCase):
                     env = dict(env, FAKE_REGEDIT_EXPORT=self.export)
                 t = self.start(export=False, **env)
                 t.wait_for(NOT_READ)
-                self.settle(t)
+                # The box is whole once its OK button is drawn.
+                self.until(t, lambda t: self.box_rows(t)[:len(shown) + 1] == [NOT_READ] + shown and
+                           "< OK >" in t.text())
                 rows = self.box_rows(t)
                 self.assertEqual(rows[:len(shown) + 1], [NOT_READ] + shown)
                 if env.get("LUMVEX_REGEDIT") == REGEDIT_BIN:
-                    said = " ".join(rows[len(shown) + 1:])
-                    self.assertIn("does not exist in " + registry, said, "names the registry in use")
+                    said = rows[len(shown) + 1:]
+                    self.assertTrue(wrapped_in(said, "does not exist in " + registry),
+                                    "names the registry in use: %r" % said)
                 else:
                     self.assertEqual(len(rows), len(shown) + 1)
                 t.send(KEYS["ENTER"])
@@ -488,10 +523,10 @@ class Dialog(unittest.TestCase):
         t.click(BUTTON_ROW, go, button=2)
         t.wait_for(lambda t: help_rows(t) == GO_EXIT)
         t.click(BUTTON_ROW, exit_, button=2)
-        self.settle(t)
         self.assertEqual(len(self.calls()), 1, "a right click on Go writes nothing")
         # Go sets the introduction; when that is already shown the help rule
-        # switches to Go's own help, so the two alternate.
+        # switches to Go's own help, so the two alternate. Input is taken in
+        # order: the right click on Exit, had it run anything, would count here.
         t.click(BUTTON_ROW, go)
         self.wait_calls(t, 2)
         t.wait_for(lambda t: help_rows(t) == INTRO)
@@ -511,12 +546,12 @@ class Dialog(unittest.TestCase):
         t.drag(20, 40)
         t.wait_for(lambda t: looks(t) == "FNNN")
         t.release(20, 40)
-        self.settle(t)
-        self.assertEqual(len(self.calls()), 1)
         # Pressed elsewhere and released on Exit: that is a click on Exit.
         t.press(20, 40)
         t.drag(BUTTON_ROW, BUTTONS["Exit"] + 1)
         t.wait_for(lambda t: looks(t) == "FPNN")
+        # Input is taken in order: the release off Go came before, and ran nothing.
+        self.assertEqual(len(self.calls()), 1)
         t.release(BUTTON_ROW, BUTTONS["Exit"] + 1)
         self.assert_ended(t)
 
@@ -567,32 +602,39 @@ class Dialog(unittest.TestCase):
         t.drag(BUTTON_ROW, 100)
         t.wait_for(lambda t: looks(t) == "FNNN")
         t.release(BUTTON_ROW, 100)
-        self.settle(t)
+        # Exit pressed again shows it pressed: the release off the screen was
+        # taken (input goes in order) and ended nothing.
+        t.press(BUTTON_ROW, BUTTONS["Exit"] + 2)
+        t.wait_for(lambda t: looks(t) == "FPNN")
         self.assertIsNone(t._reap(os.WNOHANG), "still running")
         self.assertEqual(len(self.calls()), 1)
-        t.click(BUTTON_ROW, BUTTONS["Exit"] + 2)
+        t.release(BUTTON_ROW, BUTTONS["Exit"] + 2)
         self.assert_ended(t)
 
     # Log mode ---------------------------------------------------------------
 
     def test_log_mode(self):
         t = self.started(args=["x"])
-        self.settle(t)
         before = cells(t)
         t.send(KEYS["F1"])
         log = os.path.join(self.dir, "Corvane.ERR")
         t.wait_for(lambda t: os.path.exists(log))
         t.click(BUTTON_ROW, BUTTONS["About"] + 1)
-        t.wait_for(lambda t: os.path.getsize(log) > 150)
-        self.settle(t)
-        with open(log, "rb") as f:
-            self.assertEqual(f.read(),
-                             b"||Point the mouse and rightclick on something| and help about it will appear.| "
-                             b"|Press Go to make Changes, Exit to Quit\r\n"
-                             b"Lumvex|| Adjusts Gamma and Brightness for||Halflife OEM version\r\n")
+        logged = (b"||Point the mouse and rightclick on something| and help about it will appear.| "
+                  b"|Press Go to make Changes, Exit to Quit\r\n"
+                  b"Lumvex|| Adjusts Gamma and Brightness for||Halflife OEM version\r\n")
+
+        def log_text():
+            with open(log, "rb") as f:
+                return f.read()
+
+        kept_rows = list(range(1, 18)) + [23, 25]
+        self.until(t, lambda t: log_text() == logged and
+                   all(cells(t)[row - 1] == before[row - 1] for row in kept_rows))
+        self.assertEqual(log_text(), logged)
         self.assertEqual(os.stat(log).st_mode & 0o777, 0o644 & ~current_umask())
         now = cells(t)
-        for row in list(range(1, 18)) + [23, 25]:
+        for row in kept_rows:
             self.assertEqual(now[row - 1], before[row - 1], "row %d: no box in log mode" % row)
         t.send(KEYS["ESC"])
         t.wait_for("Quit Lumvex?")
@@ -654,6 +696,17 @@ def small_disk(folder, argv):
     mount = 'mount -t tmpfs -o size=4k tmpfs "$0" && cd "$0" && exec "$@"'
     probe = subprocess.run(unshare + ["sh", "-c", mount, folder, "true"], capture_output=True)
     return unshare + ["sh", "-c", mount, folder] + argv if probe.returncode == 0 else None
+
+
+def closed_to_others(path):
+    """The first folder above `path` that other users cannot pass through, or None."""
+    folder = os.path.dirname(os.path.realpath(path))
+    while True:
+        if not os.stat(folder).st_mode & 0o001:
+            return folder
+        if os.path.dirname(folder) == folder:
+            return None
+        folder = os.path.dirname(folder)
 
 
 def current_umask():

@@ -1,4 +1,4 @@
-// A fresh folder for one test, removed with everything in it afterwards.
+// A fresh folder for one test (in $TMPDIR, else /tmp), removed with everything in it afterwards.
 #pragma once
 
 #include <sys/stat.h>
@@ -9,11 +9,13 @@
 #include <fstream>
 #include <string>
 
+#include "tests/temp_root.h"
+
 class TempFolder {
 public:
     TempFolder() {
-        char pattern[] = "/tmp/lumvex-platform-XXXXXX";
-        path_ = mkdtemp(pattern);
+        std::string pattern = temp_root() + "/lumvex-platform-XXXXXX";
+        path_ = mkdtemp(pattern.data());
     }
     ~TempFolder() {
         std::error_code ignored;

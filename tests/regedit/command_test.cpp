@@ -535,10 +535,10 @@ TEST(RegeditCommand, LinksToNothingAreRefused) {
 // A Wine server for the prefix holds the lock in its server folder.
 class FakeWineServer {
 public:
-    // The server's folder goes under `temp` (/tmp unless a test gives its own
-    // TMPDIR, so that tests running at once never share a top folder).
+    // The server's folder goes under `temp` (the tests' TMPDIR unless a test
+    // gives a folder of its own, so that tests running at once never share a top folder).
     FakeWineServer(const std::string& prefix, const std::string& session,
-                   const std::string& temp = "/tmp") {
+                   const std::string& temp = temp_root()) {
         struct stat st{};
         stat(prefix.c_str(), &st);
         char name[64];
@@ -579,7 +579,7 @@ TEST(RegeditCommand, RunningWineServerRefusesImportsAndWarnsOnExports) {
         write_file(prefix + "/user.reg", before);
         scratch.put("HALFLIFE.REG", HALFLIFE_REG);
         RunOptions options;
-        options.env = {{"WINEPREFIX", prefix}, {"HOME", "/nonexistent"}};
+        options.env = {{"WINEPREFIX", prefix}, {"HOME", "/nonexistent"}, {"TMPDIR", temp_root()}};
         options.cwd = scratch.path();
         {
             FakeWineServer server(prefix, session);

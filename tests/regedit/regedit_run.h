@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/temp_root.h"
+
 namespace regedit_test {
 
 inline std::string read_file(const std::string& path) {
