@@ -35,12 +35,6 @@ inline void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Where the tests' own files go: TMPDIR when set, else /tmp.
-inline std::string temp_root() {
-    const char* tmpdir = std::getenv("TMPDIR");
-    return tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp";
-}
-
 inline std::string fixture(const std::string& name) {
     return read_file(std::string(REGEDIT_FIXTURES) + "/" + name);
 }
