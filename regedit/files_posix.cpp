@@ -173,13 +173,13 @@ bool same_version(const struct stat& a, const struct stat& b) {
 }  // namespace
 
 bool read_regular_file(const std::string& path, const std::string& what, size_t limit, FileBytes& out,
-                       bool& missing, std::string& error) {
+                       bool& missing, std::string& error, bool follow) {
     out = FileBytes{};
     missing = false;
-    Fd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Fd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW)));
     if (fd.fd < 0) {
         missing = errno == ENOENT;
-        error = "cannot open " + what + ": " + cause(errno);
+        error = "cannot open " + what + ": " + (errno == ELOOP && !follow ? "it is a symbolic link" : cause(errno));
         return false;
     }
     if (fstat(fd.fd, &out.seen) != 0) {
@@ -188,6 +188,10 @@ bool read_regular_file(const std::string& path, const std::string& what, size_t 
     }
     if (!S_ISREG(out.seen.st_mode)) {
         error = not_regular_file(what, out.seen.st_mode);
+        return false;
+    }
+    if (!follow && out.seen.st_nlink != 1) {
+        error = "cannot read " + what + ": it has another link";
         return false;
     }
     const auto size = static_cast<uint64_t>(out.seen.st_size);

@@ -73,8 +73,9 @@ struct FileBytes {
 // changes while it is read (its size or change time differ after the read,
 // or more bytes come than it held), so that the bytes are one whole version
 // of it. `what` names the file in messages; `missing` tells a file that does
-// not exist from the other failures.
+// not exist from the other failures. `follow` false refuses a symbolic link
+// of that name, and a file with a second hard link.
 bool read_regular_file(const std::string& path, const std::string& what, size_t limit, FileBytes& out,
-                       bool& missing, std::string& error);
+                       bool& missing, std::string& error, bool follow = true);
 
 }  // namespace regedit

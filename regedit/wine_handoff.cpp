@@ -1,6 +1,8 @@
 #include "regedit/wine_handoff.h"
 
 #include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,14 +18,52 @@
 #include "regedit/files.h"
 #include "regedit/hex_lines.h"
 #include "regedit/import_file.h"
+#include "regedit/posix_files.h"
 
 namespace regedit {
 
 namespace {
 
+// The most Wine's export of a key may hold: as much as a registry file may.
+constexpr size_t EXPORT_LIMIT = size_t{256} << 20;
+
 bool is_program(const std::string& path) {
     struct stat st{};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// Whether no one but root and `user` can change the program `path`: the
+// file and every folder above it, links resolved, belong to one of the two
+// and are writable by neither a group nor others. A sticky folder such as
+// /tmp may be: there only a name's owner can replace what it names.
+bool unchangeable_by_others(const std::string& path, uid_t user) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) return false;
+    const std::string resolved = real;
+    std::free(real);
+    for (size_t end = 0;; end = resolved.find('/', end + 1)) {
+        const std::string part = end == std::string::npos ? resolved : resolved.substr(0, end == 0 ? 1 : end);
+        struct stat st{};
+        if (stat(part.c_str(), &st) != 0 || (st.st_uid != 0 && st.st_uid != user)) return false;
+        const bool sticky_folder = end != std::string::npos && (st.st_mode & S_ISVTX) != 0;
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky_folder) return false;
+        if (end == std::string::npos) return true;
+    }
+}
+
+// What Wine printed, read back from the file it printed into; at most the
+// first MiB, which is more than any message.
+std::string printed(int fd) {
+    std::string text;
+    char chunk[16384];
+    for (off_t at = 0; text.size() < (1u << 20);) {
+        const ssize_t got = pread(fd, chunk, sizeof chunk, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(chunk, static_cast<size_t>(got));
+        at += got;
+    }
+    return text;
 }
 
 std::string on_path(const std::string& name) {
@@ -90,8 +130,28 @@ public:
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
     const std::string& path() const { return path_; }
 
+    // Gives the folder and what it holds to the user Wine runs as, once: so
+    // far only root could reach into it, so nothing in it can be a link
+    // that user put there.
+    bool hand_to(const WineRun& run, std::string& error) {
+        if (!run.as_user || handed_) return true;
+        handed_ = true;
+        bool given = true;
+        if (DIR* dir = opendir(path_.c_str())) {
+            while (const dirent* entry = readdir(dir)) {
+                if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+                given = given && fchownat(dirfd(dir), entry->d_name, run.user, run.group, AT_SYMLINK_NOFOLLOW) == 0;
+            }
+            closedir(dir);
+        }
+        given = given && lchown(path_.c_str(), run.user, run.group) == 0;
+        if (!given) error = "cannot give the temporary folder " + path_ + " to the Wine server's user: " + std::strerror(errno);
+        return given;
+    }
+
 private:
     std::string path_;
+    bool handed_ = false;
 };
 
 // The last line of what Wine printed, for messages.
@@ -105,9 +165,16 @@ std::string last_line(std::string output) {
 // with a message when Wine cannot be started or does not end with status 0.
 // File names are given relative to `folder`: Wine's regedit takes a leading
 // slash for a switch.
-bool run_regedit(const WineRun& run, const TempFolder& folder, const std::vector<std::string>& args,
+bool run_regedit(const WineRun& run, TempFolder& folder, const std::vector<std::string>& args,
                  std::string& output, std::string& error) {
-    std::string output_file = folder / "wine-output";
+    // Opened here, before the folder is handed on: the file is certainly the
+    // one made now, whoever owns the folder afterwards.
+    Fd out(open((folder / "wine-output").c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (out.fd < 0) {
+        error = std::string("cannot create a file in the temporary folder ") + folder.path() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!folder.hand_to(run, error)) return false;
     pid_t pid = fork();
     if (pid < 0) {
         error = std::string("cannot start ") + run.wine + ": " + std::strerror(errno);
@@ -115,11 +182,22 @@ bool run_regedit(const WineRun& run, const TempFolder& folder, const std::vector
     }
     if (pid == 0) {
         int null = open("/dev/null", O_RDONLY);
-        int out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (null < 0 || out < 0 || chdir(folder.path().c_str()) != 0) _exit(126);
+        if (null < 0) _exit(126);
         dup2(null, 0);
-        dup2(out, 1);
-        dup2(out, 2);
+        dup2(out.fd, 1);
+        dup2(out.fd, 2);
+        if (run.as_user) {
+            const bool groups = run.user_name.empty() ? setgroups(0, nullptr) == 0
+                                                      : initgroups(run.user_name.c_str(), run.group) == 0;
+            if (!groups || setgid(run.group) != 0 || setuid(run.user) != 0 || getuid() != run.user ||
+                geteuid() != run.user) {
+                std::fprintf(stderr, "cannot run wine as user %u: %s\n", static_cast<unsigned>(run.user),
+                             std::strerror(errno));
+                _exit(126);
+            }
+            setenv("HOME", run.home.c_str(), 1);
+        }
+        if (chdir(folder.path().c_str()) != 0) _exit(126);
         setenv("WINEPREFIX", run.prefix.c_str(), 1);
         if (run.has_tmpdir) setenv("TMPDIR", run.tmpdir.c_str(), 1);
         else unsetenv("TMPDIR");
@@ -135,9 +213,7 @@ bool run_regedit(const WineRun& run, const TempFolder& folder, const std::vector
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    bool missing = false;
-    std::string ignored;
-    read_whole_file(output_file, output, missing, ignored);
+    output = printed(out.fd);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
     error = run.wine + " regedit " +
             (WIFEXITED(status) ? "ended with status " + std::to_string(WEXITSTATUS(status))
@@ -280,8 +356,9 @@ bool wine_run_for(const WineServer& server, const std::string& prefix, WineRun& 
     if (!server.program.empty()) {
         std::string folder = folder_of(server.program);
         for (const char* name : {"wine", "wine64"}) {
-            if (is_program(folder + "/" + name)) {
-                run.wine = folder + "/" + name;
+            const std::string wine = folder + "/" + name;
+            if (is_program(wine) && unchangeable_by_others(wine, server.user)) {
+                run.wine = wine;
                 break;
             }
         }
@@ -291,6 +368,20 @@ bool wine_run_for(const WineServer& server, const std::string& prefix, WineRun& 
     char* absolute = realpath(prefix.c_str(), nullptr);
     run.prefix = absolute != nullptr ? absolute : prefix;
     std::free(absolute);
+    if (geteuid() != server.user) {
+        // Root, and the server is the prefix owner's.
+        struct stat st{};
+        if (geteuid() != 0 || stat(run.prefix.c_str(), &st) != 0) return false;
+        run.as_user = true;
+        run.user = server.user;
+        run.group = st.st_gid;
+        run.home = "/";
+        if (const passwd* entry = getpwuid(server.user)) {
+            run.group = entry->pw_gid;
+            run.user_name = entry->pw_name;
+            if (entry->pw_dir != nullptr && entry->pw_dir[0] == '/') run.home = entry->pw_dir;
+        }
+    }
     // Without the server's own environment, ours is all there is to go by.
     if (!process_tmpdir(server.pid, run.tmpdir)) {
         const char* ours = std::getenv("TMPDIR");
@@ -358,17 +449,30 @@ bool wine_export(const WineRun& run, const KeyPath& path, TreeKey& key, bool& fo
     TempFolder folder;
     if (!folder.made(error)) return false;
     std::string output;
-    if (!run_regedit(run, folder, {"/e", "export.reg", to_utf8(wine_key_name(path))}, output, error)) {
+    const std::string key_name = to_utf8(wine_key_name(path));
+    if (!run_regedit(run, folder, {"/e", "export.reg", key_name}, output, error)) {
         return false;
     }
-    std::string bytes;
+    // Wine's user wrote the file: it is read only as a regular file of one
+    // link, of at most the size a registry file may have.
+    FileBytes exported_file;
     bool missing = false;
-    if (!read_whole_file(folder / "export.reg", bytes, missing, error)) {
+    if (!read_regular_file(folder / "export.reg", folder / "export.reg", EXPORT_LIMIT, exported_file, missing, error,
+                           false)) {
         if (!missing) return false;
-        return true;  // Wine's regedit writes no file for a key that does not exist
+        // Wine's regedit writes no file for a key that does not exist, and
+        // says so quoting the key (its root stays ASCII in any character
+        // set); a run that wrote nothing and said nothing of the key did not
+        // reach the registry.
+        if (output.find(key_name) != std::string::npos || output.find("HKEY_CURRENT_USER") != std::string::npos)
+            return true;
+        error = "Wine's regedit exported nothing for " + key_name;
+        std::string line = last_line(output);
+        if (!line.empty()) error += " (" + line + ")";
+        return false;
     }
     std::vector<ImportOp> ops;
-    if (!parse_import(bytes, ops, error)) {
+    if (!parse_import(exported_file.text(), ops, error)) {
         error = "the export of Wine's regedit cannot be read: " + error;
         return false;
     }

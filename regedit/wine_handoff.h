@@ -6,6 +6,8 @@
 // private temporary folder that is removed afterwards.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -20,11 +22,21 @@ struct WineRun {
     std::string prefix;  // WINEPREFIX, absolute
     bool has_tmpdir = false;
     std::string tmpdir;  // the server's TMPDIR, when it had one
+    // Root reaches another user's server as that user: wine runs with their
+    // user, groups and home, never as root.
+    bool as_user = false;
+    uid_t user = 0;
+    gid_t group = 0;
+    std::string user_name;  // for the groups; empty when the user has no entry
+    std::string home;
 };
 
 // How to reach `server`, the running server of `prefix`: "wine" (or
-// "wine64") beside its wineserver executable, else "wine" on PATH, with the
-// server's own TMPDIR where /proc shows it. False when no wine program is found.
+// "wine64") beside its wineserver executable where neither a group nor any
+// user but root and the server's own can change that program or a folder
+// above it, else "wine" on PATH, with the server's own TMPDIR where /proc
+// shows it. False when no wine program is found, or when root cannot take on
+// the server's user.
 bool wine_run_for(const WineServer& server, const std::string& prefix, WineRun& run);
 
 // Writes `ops` as a "Windows Registry Editor Version 5.00" file (UTF-16LE

@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "regedit/hive.h"
@@ -532,6 +536,16 @@ TEST(RegeditCommand, LinksToNothingAreRefused) {
     }
 }
 
+// The name of the server folder of `prefix`: "server-<device>-<inode>".
+std::string server_folder_name(const std::string& prefix) {
+    struct stat st{};
+    stat(prefix.c_str(), &st);
+    char name[64];
+    std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    return name;
+}
+
 // A Wine server for the prefix holds the lock in its server folder.
 class FakeWineServer {
 public:
@@ -539,17 +553,15 @@ public:
     // gives a folder of its own, so that tests running at once never share a top folder).
     FakeWineServer(const std::string& prefix, const std::string& session,
                    const std::string& temp = temp_root()) {
-        struct stat st{};
-        stat(prefix.c_str(), &st);
-        char name[64];
-        std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
-                      static_cast<unsigned long long>(st.st_ino));
         std::string top = temp + "/" + (session.empty() ? ".wine-" + std::to_string(getuid()) : session);
         if (!session.empty()) write_file(prefix + "/wineserver", session);
         made_top_ = !std::filesystem::exists(top);
         top_ = top;
-        folder_ = top + "/" + name;
+        folder_ = top + "/" + server_folder_name(prefix);
         std::filesystem::create_directories(folder_);
+        // Wine's own modes: a folder of the user's alone.
+        chmod(top.c_str(), 0700);
+        chmod(folder_.c_str(), 0700);
         fd_ = open((folder_ + "/lock").c_str(), O_RDWR | O_CREAT, 0600);
         struct flock lock{};
         lock.l_type = F_WRLCK;
@@ -641,7 +653,7 @@ TEST(RegeditCommand, AWaiterWhoseLockFileWasRemovedLocksAgain) {
 // makes it do nothing, or fail.
 const char FAKE_WINE[] =
     "#!/bin/sh\n"
-    "echo \"WINEPREFIX=$WINEPREFIX $*\" >> \"$FAKE_WINE_LOG\"\n"
+    "echo \"$0 uid=$(id -u) WINEPREFIX=$WINEPREFIX $*\" >> \"$FAKE_WINE_LOG\"\n"
     "case \"$FAKE_WINE\" in\n"
     "  fail) echo 'wine: something broke' >&2; exit 3 ;;\n"
     "  ignore) exit 0 ;;\n"
@@ -649,7 +661,7 @@ const char FAKE_WINE[] =
     "held=\"$FAKE_WINE_LOG.held\"\n"
     "case \"$2\" in\n"
     "  /S) cp \"$3\" \"$held\" ;;\n"
-    "  /e) if [ -f \"$held\" ]; then cp \"$held\" \"$3\"; fi ;;\n"
+    "  /e) if [ -f \"$held\" ]; then cp \"$held\" \"$3\"; else echo \"regedit: Unable to open the registry key '$4'.\"; fi ;;\n"
     "esac\n";
 
 // While a server runs for the prefix, the work goes to wine, never to the
@@ -694,8 +706,8 @@ TEST(RegeditCommand, WhileAServerRunsTheWorkGoesToWine) {
               std::string::npos) << log;
 
     const std::pair<std::string, std::string> failures[] = {
-        {"ignore", "Wine's regedit did not make the change (the key HKEY_CURRENT_USER\\Software\\Valve"
-                   "\\Half-Life\\Player Profiles\\Player\\CVAR is missing); the import through Wine did not complete"},
+        {"ignore", "Wine's regedit exported nothing for HKEY_CURRENT_USER\\Software\\Valve"
+                   "\\Half-Life\\Player Profiles\\Player\\CVAR; the import through Wine did not complete"},
         {"fail", "regedit ended with status 3 (wine: something broke); the import through Wine did not complete"},
     };
     std::filesystem::remove(scratch / "log.held");
@@ -706,6 +718,16 @@ TEST(RegeditCommand, WhileAServerRunsTheWorkGoesToWine) {
         EXPECT_NE(outcome.err.find(message), std::string::npos) << mode << ": " << outcome.err;
         EXPECT_EQ(read_file(prefix + "/user.reg"), before);
     }
+    // An import that only deletes is not taken for made either when Wine
+    // said it succeeded and did nothing.
+    options.env["FAKE_WINE"] = "ignore";
+    std::string deletion = scratch.put("delete.reg", "REGEDIT4\r\n\r\n[-HKEY_CURRENT_USER\\Software\\Valve]\r\n");
+    Outcome deleted = run_regedit({"delete.reg"}, options);
+    EXPECT_EQ(deleted.status, 1);
+    EXPECT_NE(deleted.err.find("Wine's regedit exported nothing for HKEY_CURRENT_USER\\Software\\Valve;"),
+              std::string::npos) << deleted.err;
+    std::filesystem::remove(deletion);
+    options.env["FAKE_WINE"] = "fail";
     Outcome failed_export = run_regedit({"/e", "failed.reg", PROFILE_KEY}, options);
     EXPECT_EQ(failed_export.status, 1);
     EXPECT_NE(failed_export.err.find("; nothing was exported"), std::string::npos) << failed_export.err;
@@ -867,6 +889,242 @@ TEST(RegeditCommand, ThePrefixFoundFromTheFolderIsServedAsWINEPREFIX) {
               std::string::npos) << read_file(layouts / "log");
     EXPECT_EQ(read_file(prefix + "/user.reg"), before);
     EXPECT_EQ(read_file(layouts / "home/.wine/user.reg"), fixture("wine-user-before.reg"));
+}
+
+// A process of `user` (0: ours) doing `body` in a child, ended with the object.
+class Process {
+public:
+    Process(uid_t user, const std::function<void()>& body) {
+        pid_ = fork();
+        if (pid_ != 0) return;
+        if (user != 0 && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)) _exit(126);
+        body();
+        _exit(127);
+    }
+    ~Process() {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A stand-in Wine server process: a copy of sleep named wineserver in
+// `bin`, working in a folder named as the prefix's server folder.
+std::unique_ptr<Process> server_process(uid_t user, const std::string& bin, const std::string& prefix) {
+    std::string program = bin + "/wineserver";
+    std::filesystem::copy_file("/bin/sleep", program, std::filesystem::copy_options::overwrite_existing);
+    chmod(program.c_str(), 0755);
+    std::string work = std::filesystem::path(bin).parent_path().string() + "/" + server_folder_name(prefix);
+    std::filesystem::create_directories(work);
+    if (user != 0) chown(work.c_str(), user, user);
+    auto process = std::make_unique<Process>(user, [=] {
+        if (chdir(work.c_str()) != 0) _exit(126);
+        execl(program.c_str(), "wineserver", "60", static_cast<char*>(nullptr));
+    });
+    // Ready once /proc shows the program working there.
+    for (int i = 0; i < 200; ++i) {
+        std::error_code ignored;
+        auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(process->pid()) + "/exe", ignored);
+        if (exe == program) break;
+        usleep(10000);
+    }
+    return process;
+}
+
+// A process of `user` holding the lock of `lock_file`, which it opens.
+std::unique_ptr<Process> lock_holder_process(uid_t user, const std::string& lock_file) {
+    auto process = std::make_unique<Process>(user, [=] {
+        int fd = open(lock_file.c_str(), O_RDWR);
+        struct flock lock{};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) _exit(126);
+        pause();
+    });
+    for (int i = 0; i < 200; ++i) {
+        int fd = open(lock_file.c_str(), O_RDONLY);
+        struct flock probe{};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        bool held = fd >= 0 && fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+        if (fd >= 0) close(fd);
+        if (held) break;
+        usleep(10000);
+    }
+    return process;
+}
+
+uid_t nobody_user() {
+    const passwd* entry = getpwnam("nobody");
+    return entry != nullptr ? entry->pw_uid : 65534;
+}
+
+// A prefix, a stand-in wine on PATH that logs, and the options to import as
+// we are; every folder open to others, so that they can run there.
+struct HandOffScene {
+    Scratch scratch;
+    std::string prefix = scratch / "prefix";
+    std::string before = fixture("wine-user-before.reg");
+    RunOptions options;
+    HandOffScene() {
+        chmod(scratch.path().c_str(), 0755);
+        for (const char* folder : {"prefix/dosdevices", "bin", "tmp", "log"}) {
+            std::filesystem::create_directories(scratch / folder);
+        }
+        chmod((scratch / "log").c_str(), 0777);
+        write_file(prefix + "/user.reg", before);
+        std::string wine = scratch.put("bin/wine", FAKE_WINE);
+        chmod(wine.c_str(), 0755);
+        scratch.put("HALFLIFE.REG", HALFLIFE_REG);
+        options.env = {{"WINEPREFIX", prefix}, {"HOME", "/nonexistent"}, {"TMPDIR", scratch / "tmp"},
+                       {"PATH", scratch / "bin" + ":/usr/bin:/bin"}, {"FAKE_WINE_LOG", scratch / "log/wine"}};
+        options.cwd = scratch.path();
+    }
+    std::string log() const { return scratch.get("log/wine"); }
+};
+
+// Root's regedit takes no other user's process or lock for a Wine server:
+// such a server neither runs a program beside it as root nor holds an
+// import back, which goes to the file as with no server at all.
+TEST(RegeditCommand, OtherUsersWineServersAreNotTrusted) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
+    const uid_t nobody = nobody_user();
+    enum Attack { PROCESS, LOCK_IN_THEIR_FOLDER, LOCK_THEY_HOLD };
+    for (Attack attack : {PROCESS, LOCK_IN_THEIR_FOLDER, LOCK_THEY_HOLD}) {
+        HandOffScene scene;
+        std::unique_ptr<Process> attacker;
+        if (attack == PROCESS) {
+            // Their own "wineserver" with a "wine" beside it that would run as root.
+            std::string bin = scene.scratch / "evil/bin";
+            std::filesystem::create_directories(bin);
+            std::string evil = scene.scratch.put("evil/bin/wine", "#!/bin/sh\ntouch " + scene.scratch / "log/ran-as-root" + "\n");
+            chmod(evil.c_str(), 0755);
+            chown((scene.scratch / "evil").c_str(), nobody, nobody);
+            chown(bin.c_str(), nobody, nobody);
+            chown(evil.c_str(), nobody, nobody);
+            attacker = server_process(nobody, bin, scene.prefix);
+        } else {
+            // Wine's folders for root's servers in TMPDIR, made by someone else
+            // or with a lock file someone else holds.
+            std::string top = scene.scratch / "tmp/.wine-0";
+            std::string folder = top + "/" + server_folder_name(scene.prefix);
+            std::filesystem::create_directories(folder);
+            chmod(top.c_str(), attack == LOCK_IN_THEIR_FOLDER ? 0700 : 0711);
+            chmod(folder.c_str(), attack == LOCK_IN_THEIR_FOLDER ? 0700 : 0711);
+            write_file(folder + "/lock", "");
+            chown((folder + "/lock").c_str(), nobody, nobody);
+            if (attack == LOCK_IN_THEIR_FOLDER) {
+                chown(folder.c_str(), nobody, nobody);
+                chown(top.c_str(), nobody, nobody);
+            }
+            attacker = lock_holder_process(nobody, folder + "/lock");
+        }
+        Outcome imported = run_regedit({"HALFLIFE.REG"}, scene.options);
+        EXPECT_EQ(imported.status, 0) << attack << ": " << imported.err;
+        EXPECT_NE(read_file(scene.prefix + "/user.reg").find("\"gamma\"=\"2.5\"\n"), std::string::npos) << attack;
+        EXPECT_EQ(scene.log(), "") << attack;
+        EXPECT_FALSE(std::filesystem::exists(scene.scratch / "log/ran-as-root")) << attack;
+    }
+}
+
+// The wine beside the server's wineserver runs only where no group and no
+// user but root and the server's own can change it or a folder above it;
+// else the one on PATH does.
+TEST(RegeditCommand, WineBesideTheServerRunsOnlyWhenNoOneElseCanChangeIt) {
+    struct Case {
+        const char* what;
+        mode_t wine_mode, bin_mode, above_mode;
+        bool other_owner;  // the wine program belongs to another user (root only)
+        bool beside;
+    };
+    const Case cases[] = {
+        {"the server's own", 0755, 0755, 0755, false, true},
+        {"wine writable by its group", 0775, 0755, 0755, false, false},
+        {"wine writable by others", 0757, 0755, 0755, false, false},
+        {"its folder writable by others", 0755, 0777, 0755, false, false},
+        {"a folder above writable by its group", 0755, 0755, 0775, false, false},
+        {"wine of another user", 0755, 0755, 0755, true, false},
+    };
+    for (const Case& c : cases) {
+        if (c.other_owner && geteuid() != 0) continue;
+        HandOffScene scene;
+        std::string above = scene.scratch / "wine-install";
+        std::string bin = above + "/bin";
+        std::filesystem::create_directories(bin);
+        std::string wine = scene.scratch.put("wine-install/bin/wine", FAKE_WINE);
+        chmod(wine.c_str(), c.wine_mode);
+        chmod(bin.c_str(), c.bin_mode);
+        if (c.other_owner) chown(wine.c_str(), nobody_user(), nobody_user());
+        std::unique_ptr<Process> server = server_process(0, bin, scene.prefix);
+        chmod(above.c_str(), c.above_mode);
+        Outcome imported = run_regedit({"HALFLIFE.REG"}, scene.options);
+        EXPECT_EQ(imported.status, 0) << c.what << ": " << imported.err;
+        std::string log = scene.log();
+        EXPECT_EQ(log.rfind(c.beside ? wine : scene.scratch / "bin/wine", 0), 0u) << c.what << ": " << log;
+        EXPECT_EQ(log.find(c.beside ? scene.scratch / "bin/wine" : wine), std::string::npos) << c.what << ": " << log;
+        EXPECT_EQ(read_file(scene.prefix + "/user.reg"), scene.before) << c.what;
+    }
+}
+
+// Root reaches the server of the prefix's owner as that owner: Wine never
+// runs as root for another user's prefix.
+TEST(RegeditCommand, RootRunsWineAsThePrefixOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
+    const uid_t nobody = nobody_user();
+    HandOffScene scene;
+    chown(scene.prefix.c_str(), nobody, nobody);
+    std::string bin = scene.scratch / "server-bin";
+    std::filesystem::create_directories(bin);
+    std::unique_ptr<Process> server = server_process(nobody, bin, scene.prefix);
+    Outcome imported = run_regedit({"HALFLIFE.REG"}, scene.options);
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    std::string log = scene.log();
+    EXPECT_NE(log.find(" uid=" + std::to_string(nobody) + " WINEPREFIX=" + scene.prefix + " regedit /S import.reg\n"),
+              std::string::npos) << log;
+    EXPECT_EQ(log.find(" uid=0 "), std::string::npos) << log;
+    EXPECT_EQ(read_file(scene.prefix + "/user.reg"), scene.before);
+    // Nothing of the hand-off is left in TMPDIR.
+    EXPECT_TRUE(std::filesystem::is_empty(scene.scratch / "tmp"));
+}
+
+// The prefix's wineserver file is read only as a small regular file: a FIFO
+// there holds no run, a link to a device fills no memory.
+TEST(RegeditCommand, AWineserverFileIsReadOnlyAsASmallFile) {
+    enum Kind { FIFO, DEVICE_LINK, LARGE };
+    for (Kind kind : {FIFO, DEVICE_LINK, LARGE}) {
+        Scratch scratch;
+        std::string prefix = scratch / "prefix";
+        std::filesystem::create_directories(prefix + "/dosdevices");
+        write_file(prefix + "/user.reg", fixture("wine-user-before.reg"));
+        std::string named = prefix + "/wineserver";
+        if (kind == FIFO) mkfifo(named.c_str(), 0644);
+        if (kind == DEVICE_LINK) std::filesystem::create_symlink("/dev/zero", named);
+        if (kind == LARGE) write_file(named, std::string(1 << 20, 'w'));
+        scratch.put("HALFLIFE.REG", HALFLIFE_REG);
+        RunOptions options;
+        options.env = {{"WINEPREFIX", prefix}, {"HOME", "/nonexistent"}, {"TMPDIR", scratch.path()}};
+        options.cwd = scratch.path();
+        pid_t pid = start_regedit({"HALFLIFE.REG"}, options, scratch / "err");
+        int status = -1;
+        bool ended = false;
+        for (int i = 0; i < 1000 && !ended; ++i) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) usleep(10000);
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << kind << ": regedit did not end";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kind << ": " << scratch.get("err");
+        EXPECT_NE(read_file(prefix + "/user.reg").find("\"gamma\"=\"2.5\"\n"), std::string::npos) << kind;
+    }
 }
 
 // A hive of about `bytes` bytes: the fixture's header and many small keys.
