@@ -2,9 +2,11 @@
 #include "app/app.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/main_dialog.h"
 #include "app/profile.h"
+#include "app/program.h"
 #include "mouse/mouse.h"
 #include "platform/dos.h"
 #include "platform/program_state.h"
@@ -31,6 +33,41 @@ constexpr const char* USAGE =
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "The registry editor is LUMVEX_REGEDIT, else our own regedit (see " LUMVEX_READ_MORE ").\n";
+
+// The lines a child printed, each indented, without CRs.
+std::string indented(std::string_view output) {
+    std::string text;
+    bool line_start = true;
+    for (char c : output) {
+        if (c == '\r') continue;
+        if (line_start) text += "  ";
+        text += c;
+        line_start = c == '\n';
+    }
+    if (!line_start) text += '\n';
+    return text;
+}
+
+// The end of --help: which registry Go changes from this folder, and why. The
+// program knows no registry of its own, so it asks our regedit, the one it
+// would run; another editor chooses its registry itself.
+std::string registry_in_use() {
+    platform_set_program(app_program());
+    const std::string setting(app_program().editor_setting);
+    if (!dos_editor_is_own()) {
+        const char* other = std::getenv(setting.c_str());
+        return "\n" + setting + " names another registry editor, " + (other ? other : "") +
+               ": which registry Go changes is that editor's choice, which Lumvex cannot tell.\n";
+    }
+    dos_keep_child_output(true);
+    const ChildEnd end = dos_run_command("regedit --which-registry");
+    dos_reset_child_output();
+    if (child_succeeded(end)) return "\nFrom this folder, Go changes (regedit --which-registry):\n" + indented(end.output);
+    if (end.how == ChildEnd::NOT_STARTED) {
+        return "\nWhich registry Go changes cannot be told: our regedit could not be started:\n" + indented(end.output);
+    }
+    return "\nFrom this folder, Go would be refused; our regedit says:\n" + indented(end.output);
+}
 }  // namespace
 
 std::string command_tail_from(std::string_view tail) {
@@ -49,6 +86,7 @@ int app_answer_first_command(int argc, char** argv) {
         std::fputs("lumvex " LUMVEX_VERSION "\n", stdout);
     } else if (argument == "--help") {
         std::fputs(USAGE, stdout);
+        std::fputs(registry_in_use().c_str(), stdout);
     } else {
         return -1;
     }

@@ -122,13 +122,18 @@ std::vector<std::string> dos_split_command_line(std::string_view command_line) {
     }
 }
 
-std::string child_program_path(std::string_view word, const std::string& exe_dir) {
-    const ProgramFacts& program = platform_program();
-    if (program.editor_word.empty() || !same_word_ignoring_case(word, program.editor_word))
-        return host_find_program(word);
-    const std::string setting(program.editor_setting);
+namespace {
+
+// The editor setting's value, "" when it is not set.
+std::string editor_setting_value() {
+    const std::string setting(platform_program().editor_setting);
     const char* configured = setting.empty() ? nullptr : std::getenv(setting.c_str());
-    if (configured && *configured) return host_find_program(configured);
+    return configured ? configured : "";
+}
+
+// The program's own registry editor, "" when it is not found.
+std::string own_editor_path(const std::string& exe_dir) {
+    const ProgramFacts& program = platform_program();
     if (exe_dir.empty()) return "";
     // The installed folder comes first: Wine installs a `regedit` of its own in
     // /usr/bin, right beside an installed lumvex. In a build tree there is no
@@ -140,6 +145,27 @@ std::string child_program_path(std::string_view word, const std::string& exe_dir
     for (const std::string& path : places)
         if (host_is_program(path)) return path;
     return "";
+}
+
+}  // namespace
+
+std::string child_program_path(std::string_view word, const std::string& exe_dir) {
+    const ProgramFacts& program = platform_program();
+    if (program.editor_word.empty() || !same_word_ignoring_case(word, program.editor_word))
+        return host_find_program(word);
+    const std::string configured = editor_setting_value();
+    if (!configured.empty()) return host_find_program(configured);
+    return own_editor_path(exe_dir);
+}
+
+bool dos_editor_is_own() {
+    const std::string configured = editor_setting_value();
+    if (configured.empty()) return true;
+    const std::string own = own_editor_path(host_executable_folder());
+    const std::string named = host_find_program(configured);
+    if (own.empty() || named.empty()) return false;
+    const DosFileStamp own_stamp = dos_file_stamp(own);
+    return own_stamp.exists && own_stamp == dos_file_stamp(named);
 }
 
 bool child_succeeded(const ChildEnd& end) { return end.how == ChildEnd::EXITED && end.code == 0; }

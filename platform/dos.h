@@ -123,6 +123,10 @@ bool child_succeeded(const ChildEnd& end);
 // NOT_STARTED.
 ChildEnd dos_run_command(std::string_view command_line);
 
+// Whether the editor word runs the program's own registry editor: its
+// setting is not set, or names that same file.
+bool dos_editor_is_own();
+
 // From now on child output is kept and written to standard error at the end
 // instead of being teletyped over the screen.
 void dos_keep_child_output(bool keep);

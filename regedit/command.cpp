@@ -15,6 +15,7 @@ namespace {
 constexpr const char* USAGE =
     "usage: regedit [/s] FILE...          merge registry files into the registry\n"
     "       regedit [/s] /e FILE \"KEY\"    export KEY and its subkeys to FILE\n"
+    "       regedit --which-registry      show the registry an import or export here changes, and why\n"
     "       regedit --help | /?           show this help\n"
     "       regedit --version             show the version\n"
     "KEY is HKEY_CURRENT_USER\\... or HKCU\\...; switches may be written with - too.\n";
@@ -120,6 +121,17 @@ int import_files(const std::vector<std::string>& files) {
     return 0;
 }
 
+// What --which-registry prints: the registry and the rule that chose it.
+int which_registry() {
+    std::string where, why, error;
+    if (!describe_registry(where, why, error)) {
+        say(error);
+        return 1;
+    }
+    std::fputs(("registry: " + where + "\nwhy:      " + why + "\n").c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
 // "/x" or "-x": the letter in lower case, or 0 for anything else.
 char switch_letter(const std::string& arg) {
     if (arg.size() != 2 || (arg[0] != '/' && arg[0] != '-')) return 0;
@@ -134,6 +146,7 @@ int regedit_main(const std::vector<std::string>& args) {
         std::fputs(USAGE, stdout);
         return 0;
     }
+    if (args.size() == 1 && args[0] == "--which-registry") return which_registry();
     if (args.size() == 1 && args[0] == "--version") {
         std::fputs("regedit (lumvex) " LUMVEX_VERSION "\n", stdout);
         return 0;

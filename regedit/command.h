@@ -1,6 +1,7 @@
 // The regedit command: "regedit /e FILE KEY" exports, "regedit FILE..."
 // imports; switches are "/" or "-" and one letter, case-blind, "/s" changes
-// nothing; "--help", "/?" and "--version" alone print on the standard output.
+// nothing; "--help", "/?", "--version" and "--which-registry" alone print on
+// the standard output.
 // Messages go to the standard error; exit status 0 done, 1 refused or
 // failed, 2 a command line this program does not understand.
 #pragma once

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "regedit/files.h"
+#include "regedit/registry_store.h"
 
 namespace regedit {
 
@@ -179,6 +180,14 @@ bool registry_place(RegistryPlace& place, std::string& error) {
     place.path = data + "/lumvex/user.reg";
     place.create_folder = true;
     place.reason = "Lumvex's own registry file, which no game reads: no Wine prefix holds this folder and " + no_wine;
+    return true;
+}
+
+bool describe_registry(std::string& where, std::string& why, std::string& error) {
+    RegistryPlace place;
+    if (!registry_place(place, error)) return false;
+    where = place.path;
+    why = place.reason;
     return true;
 }
 

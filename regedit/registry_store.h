@@ -47,4 +47,9 @@ private:
 // cannot be told.
 bool open_registry_store(std::unique_ptr<RegistryStore>& store, std::string& error);
 
+// Which registry open_registry_store opens from here (`where`, a file or a
+// registry's name) and why that one, for `regedit --which-registry`; false,
+// with the reason, where it would refuse.
+bool describe_registry(std::string& where, std::string& why, std::string& error);
+
 }  // namespace regedit

@@ -31,7 +31,7 @@ TEST(RegeditCommand, UnknownCommandLinesPrintUsageAndExit2) {
     const std::vector<std::vector<std::string>> cases = {
         {}, {"/s"}, {"/x", "a.reg"}, {"-"}, {"--e", "f", "HKCU"}, {"/e", "only-file"},
         {"/e", "f", "HKCU", "extra"}, {"/e", "/e", "f", "HKCU"}, {"-help"}, {"--help", "a.reg"},
-        {"/?", "/e", "f", "HKCU"},
+        {"/?", "/e", "f", "HKCU"}, {"--which-registry", "a.reg"},
     };
     for (const auto& args : cases) {
         Outcome outcome = run_regedit(args, with_registry(scratch / "user.reg", scratch.path()));
@@ -795,24 +795,24 @@ TEST(RegeditCommand, TheGamesPrefixIsFoundFromItsFolder) {
         std::map<std::string, std::string> env;  // HOME is "home" unless given; paths below the root
         std::string cwd;
         std::string changed;  // the registry file that gets the values; empty: refused with `message`
-        std::string message;
+        std::string message;  // or, for a registry found, why that one
     };
     const Case cases[] = {
-        {"Lutris, with ~/.wine", {}, "home/Games/half-life" + game, "home/Games/half-life/user.reg", ""},
-        {"Lutris, at the prefix itself", {}, "home/Games/half-life", "home/Games/half-life/user.reg", ""},
+        {"Lutris, with ~/.wine", {}, "home/Games/half-life" + game, "home/Games/half-life/user.reg", "the Wine prefix ~/Games/half-life, which holds this folder"},
+        {"Lutris, at the prefix itself", {}, "home/Games/half-life", "home/Games/half-life/user.reg", "the Wine prefix ~/Games/half-life, which is this folder"},
         {"Bottles", {}, "home/.local/share/bottles/bottles/Half-Life" + game,
-         "home/.local/share/bottles/bottles/Half-Life/user.reg", ""},
+         "home/.local/share/bottles/bottles/Half-Life/user.reg", "the Wine prefix ~/.local/share/bottles/bottles/Half-Life, which holds this folder"},
         {"PlayOnLinux, no user.reg yet", {{"HOME", "bare-home"}}, "home/.PlayOnLinux/wineprefix/HalfLife" + game,
-         "home/.PlayOnLinux/wineprefix/HalfLife/user.reg", ""},
+         "home/.PlayOnLinux/wineprefix/HalfLife/user.reg", "@/home/.PlayOnLinux/wineprefix/HalfLife, which holds this folder"},
         {"WINEPREFIX wins over the folder", {{"WINEPREFIX", "home/hl-prefix"}}, "home/Games/half-life" + game,
-         "home/hl-prefix/user.reg", ""},
+         "home/hl-prefix/user.reg", "the Wine prefix ~/hl-prefix, which WINEPREFIX names"},
         {"Steam through Proton", {{"STEAM_COMPAT_DATA_PATH", "home/.steam/steam/steamapps/compatdata/70"}},
-         "home/.steam/steam/steamapps/common/Half-Life", "home/.steam/steam/steamapps/compatdata/70/pfx/user.reg", ""},
-        {"no prefix holds the folder: ~/.wine", {}, "home/backup/drive_c/Sierra/Half-Life", "home/.wine/user.reg", ""},
+         "home/.steam/steam/steamapps/common/Half-Life", "home/.steam/steam/steamapps/compatdata/70/pfx/user.reg", "the Wine prefix ~/.steam/steam/steamapps/compatdata/70/pfx of the game Steam runs through Proton (STEAM_COMPAT_DATA_PATH)"},
+        {"no prefix holds the folder: ~/.wine", {}, "home/backup/drive_c/Sierra/Half-Life", "home/.wine/user.reg", "the Wine prefix ~/.wine, Wine's default, as no Wine prefix holds this folder"},
         {"no prefix, no ~/.wine", {{"HOME", "bare-home"}}, "home/backup/drive_c",
-         "bare-home/.local/share/lumvex/user.reg", ""},
+         "bare-home/.local/share/lumvex/user.reg", "Lumvex's own registry file, which no game reads: no Wine prefix holds this folder and there is no ~/.wine"},
         {"no prefix, an empty ~/.wine", {{"HOME", "empty-home"}}, "home/backup",
-         "empty-home/.local/share/lumvex/user.reg", ""},
+         "empty-home/.local/share/lumvex/user.reg", "Lumvex's own registry file, which no game reads: no Wine prefix holds this folder and ~/.wine is empty (Wine has not set it up)"},
         {"~/.wine that is no prefix", {{"HOME", "odd-home"}}, "home/backup", "",
          "/odd-home/.wine is a folder that Wine has not set up as a prefix (a Wine prefix holds the folder "
          "dosdevices, or the folder drive_c beside system.reg or user.reg)"},
@@ -835,15 +835,24 @@ TEST(RegeditCommand, TheGamesPrefixIsFoundFromItsFolder) {
         options.env = {{"HOME", layouts / "home"}, {"PATH", "/usr/bin:/bin"}};
         for (const auto& [name, value] : c.env) options.env[name] = layouts / value;
         options.cwd = layouts / c.cwd;
+        Outcome which = run_regedit({"--which-registry"}, options);
         Outcome outcome = run_regedit({"HALFLIFE.REG"}, options);
         std::map<std::string, std::string> after = layouts.files();
+        // A reason starting with "@" names a prefix outside HOME, from the root.
+        std::string why = c.message[0] == '@' ? "the Wine prefix " + layouts.root().path() + c.message.substr(1)
+                                              : c.message;
         if (c.changed.empty()) {
             EXPECT_EQ(outcome.status, 1);
             EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+            EXPECT_EQ(which.status, 1);
+            EXPECT_EQ(which.out, "");
+            EXPECT_EQ(which.err, outcome.err.substr(0, outcome.err.rfind("; nothing was imported")) + "\n");
             EXPECT_NE(outcome.err.find("; nothing was imported"), std::string::npos) << outcome.err;
             EXPECT_EQ(after, before);
         } else {
             EXPECT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_EQ(which.status, 0) << which.err;
+            EXPECT_EQ(which.out, "registry: " + (layouts / c.changed) + "\nwhy:      " + why + "\n");
             EXPECT_NE(after[c.changed].find("\"gamma\"=\"2.5\"\n"), std::string::npos) << after[c.changed];
             after.erase(c.changed);
             std::map<std::string, std::string> unchanged = before;

@@ -1,0 +1,79 @@
+"""Which registry Lumvex changes, end to end: `lumvex --help` names it as our regedit
+finds it from the folder, and a first start (the key not there yet) is no failure.
+
+Prefixes are laid out as a game manager lays them out, with only what Wine makes
+there (dosdevices/, drive_c/); HOME is a temporary folder of the test's own.
+"""
+
+import os
+import shutil
+import tempfile
+import unittest
+
+from harness import LUMVEX_BIN, REGEDIT_BIN, Terminal, run_without_terminal
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FAKE_REGEDIT = os.path.join(HERE, "fake_regedit.py")
+TITLE = "Lumvex For OEM HalfLife"
+NOT_READ = "The values could not be read from the registry."
+GAME = os.path.join("drive_c", "Sierra", "Half-Life")
+WHAT_A_PREFIX_HOLDS = ("a Wine prefix holds the folder dosdevices, or the folder drive_c beside system.reg or "
+                       "user.reg")
+
+
+class Layout:
+    """A HOME with a Lutris prefix ~/Games/half-life holding the game's folder."""
+
+    def __init__(self, test):
+        self.root = os.path.realpath(tempfile.mkdtemp(prefix="lumvex_registry_"))
+        test.addCleanup(shutil.rmtree, self.root, True)
+        self.home = os.path.join(self.root, "home")
+        self.prefix = os.path.join(self.home, "Games", "half-life")
+        self.game = os.path.join(self.prefix, GAME)
+        os.makedirs(self.game)
+        os.makedirs(os.path.join(self.prefix, "dosdevices"))
+
+    def files(self):
+        """Every path below the root, to tell that nothing was written."""
+        return sorted(os.path.join(folder, name) for folder, folders, names in os.walk(self.root)
+                      for name in folders + names)
+
+
+@unittest.skipUnless(os.path.isfile(REGEDIT_BIN) and os.access(REGEDIT_BIN, os.X_OK), "our regedit is not built")
+class Help(unittest.TestCase):
+    def help_text(self, layout, env):
+        before = layout.files()
+        done = run_without_terminal([LUMVEX_BIN, "--help"], env=dict({"HOME": layout.home}, **env), cwd=layout.game)
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stderr, b"")
+        self.assertEqual(layout.files(), before, "no export, no file written")
+        text = done.stdout.decode()
+        self.assertTrue(text.startswith("usage: lumvex"), text)
+        return text
+
+    def test_help_ends_with_the_registry_go_changes(self):
+        layout = Layout(self)
+        named = ("\nFrom this folder, Go changes (regedit --which-registry):\n"
+                 "  registry: %s/user.reg\n"
+                 "  why:      the Wine prefix ~/Games/half-life, which holds this folder\n" % layout.prefix)
+        log = os.path.join(layout.root, "regedit.log")
+        cases = [
+            ("our regedit, beside lumvex", {"LUMVEX_REGEDIT": None}, named),
+            ("LUMVEX_REGEDIT naming our regedit", {"LUMVEX_REGEDIT": REGEDIT_BIN}, named),
+            ("another editor", {"LUMVEX_REGEDIT": FAKE_REGEDIT, "FAKE_REGEDIT_LOG": log},
+             "\nLUMVEX_REGEDIT names another registry editor, %s: which registry Go changes is that editor's "
+             "choice, which Lumvex cannot tell.\n" % FAKE_REGEDIT),
+            ("a refused WINEPREFIX", {"LUMVEX_REGEDIT": None, "WINEPREFIX": layout.game},
+             "\nFrom this folder, Go would be refused; our regedit says:\n"
+             "  regedit: WINEPREFIX names %s, which Wine has not set up as a prefix (%s); the Wine prefix that "
+             "holds it is %s\n" % (layout.game, WHAT_A_PREFIX_HOLDS, layout.prefix)),
+        ]
+        for name, env, end in cases:
+            with self.subTest(name):
+                text = self.help_text(layout, env)
+                self.assertTrue(text.endswith(end), text)
+                self.assertFalse(os.path.exists(log), "another editor is never run for --help")
+
+
+if __name__ == "__main__":
+    unittest.main()
