@@ -124,13 +124,20 @@ public:
     bool take(const std::string& path, const std::string& folder, std::string& error) {
         for (;;) {
             // Read-only is enough for flock, and lets the owner use a lock file root left.
-            Fd fd(open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+            Fd fd(open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+            // Only a file made just now is given away: one found there may be
+            // a hard link to any file of root's.
+            if (fd.fd >= 0) {
+                give_to_folder_owner(fd.fd, folder);
+            } else if (errno == EEXIST) {
+                fd.fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                if (fd.fd < 0 && errno == ENOENT) continue;  // its holder removed it meanwhile
+            }
             if (fd.fd < 0) {
                 error = "cannot create the lock file " + path + ": " +
                         (errno == ELOOP ? "it is a symbolic link" : cause(errno));
                 return false;
             }
-            give_to_folder_owner(fd.fd, folder);
             if (flock(fd.fd, LOCK_EX | LOCK_NB) != 0) waited_ = true;
             while (waited_ && flock(fd.fd, LOCK_EX) != 0) {
                 if (errno != EINTR) {

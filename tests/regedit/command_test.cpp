@@ -503,6 +503,22 @@ TEST(RegeditCommand, ImportAsRootLeavesTheFolderToItsOwner) {
         options.user = nobody;
         Outcome as_owner = run_regedit({"HALFLIFE.REG"}, options);
         EXPECT_EQ(as_owner.status, 0) << as_owner.err;
+        // A lock file the owner made a hard link to a file of root's: root's
+        // import takes the lock on it and leaves that file root's.
+        std::string secret = scratch.put("secret", "root's own");
+        chown(secret.c_str(), 0, 0);
+        chmod(secret.c_str(), 0600);
+        ASSERT_EQ(link(secret.c_str(), (prefix + "/user.reg.lock").c_str()), 0);
+        options.user = 0;
+        Outcome linked = run_regedit({"HALFLIFE.REG"}, options);
+        EXPECT_EQ(linked.status, 0) << linked.err;
+        struct stat st{};
+        ASSERT_EQ(stat(secret.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_gid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(read_file(secret), "root's own");
+        EXPECT_FALSE(std::filesystem::exists(prefix + "/user.reg.lock"));
     }
 }
 
