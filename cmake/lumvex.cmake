@@ -36,12 +36,13 @@ function(lumvex_harden target)
   endif()
 endfunction()
 
-# lumvex_test(NAME SOURCES... LIBS lib...): a GoogleTest executable whose
-# cases CTest runs one by one. In a cross build the program runs whole under
+# lumvex_test(NAME SOURCES... LIBS lib... [PROPERTIES name value...]): a
+# GoogleTest executable whose cases CTest runs one by one, each with the
+# test properties given. In a cross build the program runs whole under
 # the emulator, in the test run's own Wine prefix (tests/wine/prefix.sh):
 # listing its cases while building would start Wine outside it.
 function(lumvex_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   if(CMAKE_CROSSCOMPILING)
@@ -49,7 +50,7 @@ function(lumvex_test name)
     set_tests_properties(${name} PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED wine_prefix
                          ENVIRONMENT "${LUMVEX_WINE_ENVIRONMENT}")
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120 ${T_PROPERTIES})
   endif()
 endfunction()
 

@@ -1,5 +1,6 @@
-// Our regedit against Wine's own, on a fresh prefix in a temporary folder.
-// Skipped where Wine is not installed.
+// Our regedit against Wine's own, each test on a fresh prefix in a temporary
+// folder: a copy of the one the test run prepared. Skipped where Wine is not
+// installed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -84,7 +85,18 @@ protected:
             GTEST_SKIP() << "Wine is not installed (Debian package wine); the Wine tests are skipped";
         }
         prefix_ = scratch_ / "prefix";
-        ASSERT_EQ(run_wine(prefix_, {"wineboot", "-i"}), 0);
+        // A copy of the prefix the test run prepared (tests/wine/prefix.sh
+        // prepare), else one made here, when the program runs on its own.
+        const char* prepared = std::getenv("LUMVEX_WINE_PREPARED");
+        if (prepared != nullptr && std::filesystem::is_directory(prepared)) {
+            std::error_code error;
+            std::filesystem::copy(prepared, prefix_,
+                                  std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+                                  error);
+            ASSERT_FALSE(error) << "copying " << prepared << ": " << error.message();
+        } else {
+            ASSERT_EQ(run_wine(prefix_, {"wineboot", "-i"}), 0);
+        }
         wait_for_server();
         ASSERT_TRUE(std::filesystem::exists(prefix_ + "/user.reg"));
     }
