@@ -1,5 +1,6 @@
 #include "regedit/hive.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -293,7 +294,26 @@ HiveReader::HiveReader(std::string_view text, size_t start)
 
 bool HiveReader::fail(const std::string& what) {
     error_ = "line " + std::to_string(line_number_) + ": " + what;
+    fault_ = what;
+    fault_at_ = line_begin_;
     return false;
+}
+
+void HiveReader::seek(size_t start) {
+    pos_ = start;
+    line_number_ = 1;
+    in_section_ = false;
+    section_named_ = false;
+    error_.clear();
+}
+
+size_t hive_line_number(std::string_view text, size_t at) {
+    size_t line = 1;
+    for (const char* p = text.data(), *end = text.data() + std::min(at, text.size());
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p) {
+        ++line;
+    }
+    return line;
 }
 
 size_t HiveReader::line_end(size_t from) const {
@@ -305,7 +325,7 @@ bool HiveReader::next(HiveLine& line) {
     if (failed() || pos_ >= text_.size()) return false;
     size_t start = pos_;
     ++line_number_;
-    line.begin = start;
+    line.begin = line_begin_ = start;
     line.kind = HiveLineKind::Other;
     if (line_number_ == 1) {
         size_t end = line_end(start);
@@ -339,6 +359,7 @@ bool HiveReader::next(HiveLine& line) {
 }
 
 bool HiveReader::read_section(size_t p) {
+    section_named_ = false;
     ++p;
     if (!unescape(text_, p, ']', &scratch_)) return fail("bad key name");
     name_end_ = p;
@@ -357,6 +378,7 @@ bool HiveReader::read_section(size_t p) {
         rest.remove_prefix(end + 1);
     }
     path_.resize(count);
+    section_named_ = true;
     while (p < text_.size() && is_blank(text_[p])) ++p;
     while (p < text_.size() && text_[p] >= '0' && text_[p] <= '9') ++p;
     if (!rest_is_blank(text_, p)) return fail("unexpected text after the key name");
@@ -412,7 +434,7 @@ bool HiveReader::read_value(size_t p) {
         for (;;) {
             while (p < text_.size() && is_blank(text_[p])) ++p;
             if (p < text_.size() && text_[p] == '\\' && rest_is_blank(text_, p + 1)) {
-                p = line_end(p);
+                p = line_begin_ = line_end(p);
                 ++line_number_;
                 if (p >= text_.size()) return fail("the file ends after a \\ continuation");
                 continue;

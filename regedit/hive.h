@@ -35,15 +35,25 @@ struct HiveLine {
 class HiveReader {
 public:
     explicit HiveReader(std::string_view text);
-    // Reads from `start`, the beginning of a section of a file already checked.
+    // Reads from `start`, the beginning of a section. The line numbers of its
+    // messages are counted from there, not the file's.
     HiveReader(std::string_view text, size_t start);
+    // Reads on from `start`, the beginning of a section, as that constructor
+    // does, a fault before it forgotten.
+    void seek(size_t start);
     // Reads the next line; false at the end of the text or on a fault.
     bool next(HiveLine& line);
     bool failed() const { return !error_.empty(); }
     // "line N: what was wrong"
     const std::string& error() const { return error_; }
+    // After a fault: what was wrong, and where the line it is on begins.
+    const std::string& fault() const { return fault_; }
+    size_t fault_at() const { return fault_at_; }
     const KeyPath& path() const { return path_; }       // of the last Section line
     size_t name_end() const { return name_end_; }        // just past its closing bracket
+    // Whether the last section line's name was read (path() is its key),
+    // also when what follows the name is faulty.
+    bool section_named() const { return section_named_; }
     const RegValue& value() const { return value_; }    // of the last Value line
     // Off: value lines are only checked, and value() is not filled in.
     void set_decode_values(bool on) { decode_ = on; }
@@ -58,8 +68,12 @@ private:
     std::string_view text_;
     size_t pos_ = 0;
     size_t line_number_ = 0;
+    size_t line_begin_ = 0;
     size_t name_end_ = 0;
     bool in_section_ = false;
+    bool section_named_ = false;
+    std::string fault_;
+    size_t fault_at_ = 0;
     bool decode_ = true;
     std::string error_;
     KeyPath path_;
@@ -72,6 +86,8 @@ private:
 // is "[". In a text HiveReader reads whole, these are its section lines after
 // the first line: it refuses a continued hex value whose next line begins so.
 size_t hive_section_start(std::string_view text, size_t from);
+// The number of the line that holds byte `at` (1 for the first).
+size_t hive_line_number(std::string_view text, size_t at);
 // The start of the line after the one that holds `at`, or the text's end.
 size_t hive_line_after(std::string_view text, size_t at);
 

@@ -345,22 +345,41 @@ bool HiveMerge::prepare(std::string_view hive, const std::vector<ImportOp>& ops,
     Plan plan;
     for (const ImportOp& op : ops) plan.apply(op);
 
-    HiveLine line;
     HiveReader reader(hive);
     reader.set_decode_values(false);
-    while (reader.next(line)) {
-        if (line.kind != HiveLineKind::Section) continue;
-        plan.see_section(reader.path(), sections_.size());
-        sections_.push_back(line.begin);
-    }
-    if (reader.failed()) {
+    HiveLine line;
+    if (!reader.next(line)) {  // the signature
         error = reader.error();
         return false;
+    }
+    // Only the section lines are read here. A section line whose key's name
+    // can be read counts for that key even when what follows the name is
+    // faulty (Wine reads the key); one whose name cannot be read names no key
+    // (Wine passes over it and its lines), and stays as it is. A key too
+    // deep for Windows makes the whole file unusable.
+    for (size_t at = hive_section_start(hive, line.end); at < hive.size();
+         at = hive_section_start(hive, hive_line_after(hive, at))) {
+        reader.seek(at);
+        const bool read = reader.next(line);
+        if (!read && reader.fault() == too_deep_message()) {
+            error = fault_message(reader);
+            return false;
+        }
+        if (read || reader.section_named()) plan.see_section(reader.path(), sections_.size());
+        sections_.push_back(at);
     }
 
     std::vector<Plan::NewKey> new_keys;
     std::vector<Plan::Rewrite> rewrites;
     plan.resolve(new_keys, rewrites);
+    // Every line of a section the import changes is checked before anything
+    // is written: a fault there refuses the import.
+    for (size_t i : plan.dropped()) {
+        if (!check_section(reader, i, error)) return false;
+    }
+    for (const Plan::Rewrite& r : rewrites) {
+        if (!check_section(reader, r.section, error)) return false;
+    }
     for (size_t i : plan.dropped()) events_.push_back(Event{i, EventKind::Drop, {}});
     std::vector<ValueEdit> removals;
     for (const Plan::Rewrite& r : rewrites) {
@@ -389,13 +408,13 @@ bool HiveMerge::prepare(std::string_view hive, const std::vector<ImportOp>& ops,
     }
     for (const Plan::NewKey& key : new_keys) {
         // The first section that sorts after the new key, by binary search.
+        // A section that names no key counts as sorting before it.
         size_t low = 0, high = sections_.size();
         while (low < high) {
             size_t mid = (low + high) / 2;
-            HiveReader probe(hive, sections_[mid]);
-            HiveLine probe_line;
-            probe.next(probe_line);
-            if (compare_paths(probe.path(), key.path) > 0) high = mid;
+            reader.seek(sections_[mid]);
+            const bool named = reader.next(line) || reader.section_named();
+            if (named && compare_paths(reader.path(), key.path) > 0) high = mid;
             else low = mid + 1;
         }
         std::string text;
@@ -408,6 +427,43 @@ bool HiveMerge::prepare(std::string_view hive, const std::vector<ImportOp>& ops,
         return (a.kind == EventKind::Insert) > (b.kind == EventKind::Insert);
     });
     return true;
+}
+
+std::string HiveMerge::fault_message(const HiveReader& reader) const {
+    return "line " + std::to_string(hive_line_number(hive_, reader.fault_at())) + ": " + reader.fault();
+}
+
+bool HiveMerge::check_section(HiveReader& reader, size_t i, std::string& error) const {
+    const size_t end = section_end(i);
+    reader.seek(section_begin(i));
+    HiveLine line;
+    while (reader.next(line)) {
+        if (line.end >= end) return true;
+    }
+    if (!reader.failed()) return true;
+    error = fault_message(reader);
+    return false;
+}
+
+std::vector<std::string> HiveMerge::kept_faults() const {
+    std::vector<std::string> faults;
+    HiveReader reader(hive_);
+    reader.set_decode_values(false);
+    HiveLine line;
+    // Faults come in the order of the text, so their lines are counted on from the last.
+    size_t counted = 0, number = 1;
+    for (;;) {
+        while (reader.next(line)) {
+        }
+        if (!reader.failed()) return faults;
+        const size_t at = reader.fault_at();
+        number += hive_line_number(hive_.substr(counted, at - counted), at - counted) - 1;
+        counted = at;
+        faults.push_back("line " + std::to_string(number) + ": " + reader.fault());
+        const size_t next = hive_section_start(hive_, hive_line_after(hive_, at));
+        if (next >= hive_.size()) return faults;
+        reader.seek(next);
+    }
 }
 
 size_t HiveMerge::section_begin(size_t i) const {

@@ -1,6 +1,9 @@
-// Merges an import into a user.reg text. The whole text is checked, but only
-// the sections the import touches are taken apart: every other byte of the
-// file, comments and order included, is copied through unchanged. A changed
+// Merges an import into a user.reg text. Only the sections the import touches
+// are taken apart: every other byte of the file, comments and order included,
+// is copied through unchanged. Wine reads the file line by line and passes
+// over a line it cannot read, so a fault in a section the import leaves alone
+// is kept as it is (and named in a warning); only one in a section the import
+// must rewrite or drop refuses it, since that section's text is not known. A changed
 // key gets a new time stamp, a new key a section in Wine's sorted place, a
 // key whose last subkey was deleted an empty section so that it stays.
 // A key may have several sections (hand-edited files, or names that differ
@@ -18,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "regedit/hive.h"
 #include "regedit/registry.h"
 
 namespace regedit {
@@ -48,9 +52,18 @@ private:
 class HiveMerge {
 public:
     // Works out the change of `ops` on `hive` (a whole user.reg text) at
-    // time `now`; false with "line N: ..." when the text cannot be parsed.
+    // time `now`. False with "line N: ..." when the text cannot be used: it is
+    // empty or not a Wine registry file, it holds a key deeper than Windows
+    // allows, or a section the import must change (rewrite or drop) has a
+    // fault. A fault in any other section is no reason to refuse: Wine passes
+    // over a line it cannot read, and that section's bytes are copied as
+    // they are (kept_faults() names them).
     bool prepare(std::string_view hive, const std::vector<ImportOp>& ops, uint64_t now,
                  std::string& error);
+    // The faults of the text after prepare(), each "line N: what", the first
+    // of each section: those of the sections the import leaves as they are.
+    // It reads every line, so it is asked for while the disk writes.
+    std::vector<std::string> kept_faults() const;
     // False when the import leaves every value and key as it was.
     bool changed() const { return !events_.empty(); }
     // Hands the new text to `sink`; false when the sink refused a piece.
@@ -64,6 +77,10 @@ private:
         std::string text;
     };
 
+    // "line N: what" for the fault `reader` stopped at, N counted in the whole text.
+    std::string fault_message(const HiveReader& reader) const;
+    // Reads every line of section `i`; false with the fault's message.
+    bool check_section(HiveReader& reader, size_t i, std::string& error) const;
     // Where section `i` begins and ends (the end of the text past the last).
     size_t section_begin(size_t i) const;
     size_t section_end(size_t i) const;

@@ -68,9 +68,11 @@ void start_writeback(int fd) {
 }
 
 // Writes the merged text as the new registry file, with the old one's mode and owner.
+// The faults of the sections it leaves as they are go to `kept`; they are
+// looked for while the disk writes the new copy, before it is flushed.
 bool replace_registry(const std::string& path, const HiveMerge& merge, const struct stat& old,
-                      std::string& error) {
-    auto fill = [&merge](int fd) {
+                      std::vector<std::string>& kept, std::string& error) {
+    auto fill = [&merge, &kept](int fd) {
         Failure failure;
         std::string gathered;
         auto flush = [&] {
@@ -90,7 +92,9 @@ bool replace_registry(const std::string& path, const HiveMerge& merge, const str
             }
             return true;
         };
-        if (merge.write(sink) && flush()) start_writeback(fd);
+        if (!merge.write(sink) || !flush()) return failure;
+        start_writeback(fd);
+        kept = merge.kept_faults();
         return failure;
     };
     return replace_file(path, "the registry file", old, true, fill, error);
@@ -181,7 +185,7 @@ struct ServerLook {
 // the lock is taken at once, else the look is made again under the lock (a
 // server may have started while this run waited).
 bool merge_into_file(const RegistryPlace& place, const std::vector<ImportOp>& ops,
-                     const ServerLook* looked, std::string& error) {
+                     const ServerLook* looked, std::vector<std::string>& kept, std::string& error) {
     std::string path;
     if (!registry_file_target(place.path, path, error)) return false;
     std::string folder = folder_of(path);
@@ -226,8 +230,21 @@ bool merge_into_file(const RegistryPlace& place, const std::vector<ImportOp>& op
         error = "the registry file " + path + " cannot be parsed: " + error;
         return false;
     }
-    if (!merge.changed()) return true;
-    return replace_registry(path, merge, old, error);
+    if (!merge.changed()) {
+        kept = merge.kept_faults();
+        return true;
+    }
+    return replace_registry(path, merge, old, kept, error);
+}
+
+// The warning about the faulty lines an import kept as they were.
+std::string kept_faults_warning(const std::string& path, const std::vector<std::string>& kept) {
+    constexpr size_t NAMED = 3;
+    std::string warning = "the registry file " + path + " has lines that cannot be read, which Wine passes over ";
+    warning += "and this import kept as they were (";
+    for (size_t i = 0; i < kept.size() && i < NAMED; ++i) warning += (i > 0 ? "; " : "") + kept[i];
+    if (kept.size() > NAMED) warning += "; and " + std::to_string(kept.size() - NAMED) + " more";
+    return warning + ")";
 }
 
 // True when a Wine server keeps the registry file in memory and a wine
@@ -315,7 +332,10 @@ bool UserRegStore::apply(const std::vector<ImportOp>& ops, std::string& error) {
         return false;
     }
     const ServerLook look{target, server};
-    if (merge_into_file(place_, ops, looked ? &look : nullptr, error)) return true;
+    std::vector<std::string> kept;
+    const bool merged = merge_into_file(place_, ops, looked ? &look : nullptr, kept, error);
+    if (!kept.empty()) warn(kept_faults_warning(looked ? target : place_.path, kept));
+    if (merged) return true;
     error += "; nothing was imported";
     return false;
 }

@@ -360,15 +360,18 @@ bool user_can_run_regedit(uid_t user) {
     return wait_status(pid) == 0;
 }
 
-// A registry of several MiB, checked in pieces while the new copy is written,
-// with a fault on its last line; `line` is that line's number.
+// The section of the key HALFLIFE_REG writes, as user.reg names it.
+const std::string PROFILE_SECTION = "[Software\\\\Valve\\\\Half-Life\\\\Player Profiles\\\\Player\\\\CVAR] 1\n";
+
+// A registry of several MiB whose last section, the one the import changes,
+// has a fault on its last line; `line` is that line's number.
 std::string large_hive_with_a_fault(size_t& line) {
     std::string hive = "WINE REGISTRY Version 2\n\n#arch=win64\n\n";
     line = 5;
     for (int key = 0; hive.size() < (size_t{3} << 20); ++key, line += 5) {
         hive += "[Bulk\\\\" + std::to_string(key) + "] 1\n#time=1\n\"v\"=\"value\"\n\"w\"=dword:00000001\n\n";
     }
-    return hive + "[Z] 1\n\"v\"=dword:\n";
+    return hive + PROFILE_SECTION + "\"v\"=dword:\n";
 }
 
 // Each way the registry file can be unusable: a message naming the file and
@@ -393,7 +396,7 @@ TEST(RegeditCommand, UnusableRegistryFileIsLeftAlone) {
         std::string message;
     };
     const Case cases[] = {
-        {"unparsable", "WINE REGISTRY Version 2\n\n[A] 1\n\"v\"=dword:\n", 0644, 0755, false, -1,
+        {"unparsable", "WINE REGISTRY Version 2\n\n" + PROFILE_SECTION + "\"v\"=dword:\n", 0644, 0755, false, -1,
          "/user.reg cannot be parsed: line 4: bad dword value"},
         {"not a registry", "REGEDIT4\r\n", 0644, 0755, false, -1, "not a Wine registry file"},
         {"a folder", "", 0755, 0755, false, -1, "/user.reg: it is a folder"},
@@ -454,6 +457,84 @@ TEST(RegeditCommand, UnusableRegistryFileIsLeftAlone) {
     if (!skipped.empty()) {
         GTEST_SKIP() << "running as root, and user nobody cannot run " << REGEDIT_BINARY
                      << ", so these permission cases were skipped: " << testing::PrintToString(skipped);
+    }
+}
+
+// A registry that Wine still loads though some of its lines cannot be read
+// (a junk line, a block of NULs, a cut last line, a key name that cannot be
+// read): where the faults lie in sections the import leaves alone, it makes
+// its change, keeps every other byte as it was and names the first faulty
+// line of each such section in a warning.
+TEST(RegeditCommand, FaultsInSectionsTheImportLeavesAloneAreKept) {
+    const std::string head = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n\n";
+    const std::string a = "[A] 1\n#time=1\n\"a\"=\"1\"\n\n";
+    struct Case {
+        const char* what;
+        std::string hive;
+        std::string lines;  // the faulty lines the warning names
+    };
+    const Case cases[] = {
+        {"a junk line", head + a + "[B] 1\njunk\n\"b\"=\"2\"\n\n", "line 11: unrecognized line"},
+        {"a NUL block", head + a + "[B] 1\n" + std::string(300, '\0') + "\n\"b\"=\"2\"\n\n", "line 11: unrecognized line"},
+        {"a cut last line", head + a + "[Zebra] 1\n\"b\"=\"2\"\n\"c\"=\"cut", "line 12: bad string value"},
+        {"a cut continuation", head + a + "[Zebra] 1\n\"b\"=hex:01,\\\n", "line 12: the file ends after a \\ continuation"},
+        {"a key name that cannot be read", head + a + "[B\\\\\n\"b\"=\"2\"\n\n", "line 10: bad key name"},
+        {"a value before the first key", head + "\"x\"=\"1\"\n\n" + a, "line 6: a value outside a key"},
+        {"faults in two sections", head + "[A] 1\n?\n\n[B] 1\n\"b\"=dword:\n\n", "line 7: unrecognized line; line 10: bad dword value"},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        const std::string registry = scratch.put("user.reg", c.hive);
+        scratch.put("HALFLIFE.REG", HALFLIFE_REG);
+        const Outcome outcome = run_regedit({"HALFLIFE.REG"}, with_registry(registry, scratch.path()));
+        EXPECT_EQ(outcome.status, 0) << c.what << ": " << outcome.err;
+        EXPECT_EQ(outcome.err, "regedit: warning: the registry file " + registry +
+                                   " has lines that cannot be read, which Wine passes over and this import kept as "
+                                   "they were (" + c.lines + ")\n")
+            << c.what;
+        // The old text is there byte for byte, the new section added to it.
+        const std::string text = scratch.get("user.reg");
+        const size_t added = text.find(PROFILE_SECTION.substr(0, PROFILE_SECTION.size() - 3));
+        ASSERT_NE(added, std::string::npos) << c.what << ": " << text;
+        const size_t end = text.find("\n[", added);
+        std::string without = text.substr(0, added) + (end == std::string::npos ? "" : text.substr(end + 1));
+        if (without.size() == c.hive.size() + 1 && without.back() == '\n') without.pop_back();
+        EXPECT_EQ(without, c.hive) << c.what;
+        EXPECT_NE(text.find("\"brightness\"=\"1\"\n\"gamma\"=\"2.5\"\n", added), std::string::npos) << c.what;
+    }
+}
+
+// A fault in a section the import must change (rewrite or drop) refuses it,
+// naming the line, the file as it was.
+TEST(RegeditCommand, AFaultInASectionTheImportChangesRefusesIt) {
+    const std::string head = "WINE REGISTRY Version 2\n\n#arch=win64\n\n[A] 1\n\"a\"=\"1\"\n\n";
+    const std::string deletes = "REGEDIT4\r\n\r\n[-HKEY_CURRENT_USER\\Doomed]\r\n";
+    struct Case {
+        const char* what;
+        std::string hive;
+        std::string import;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"junk in the key's section", head + PROFILE_SECTION + "\"gamma\"=\"1\"\njunk\n", HALFLIFE_REG,
+         "line 10: unrecognized line"},
+        {"a cut line in the key's last section", head + PROFILE_SECTION + "\n" + PROFILE_SECTION + "\"x\"=\"cut",
+         HALFLIFE_REG, "line 11: bad string value"},
+        {"text after the key's name", head + PROFILE_SECTION.substr(0, PROFILE_SECTION.size() - 1) + " x\n", HALFLIFE_REG,
+         "line 8: unexpected text after the key name"},
+        {"junk in a key the import deletes", head + "[Doomed\\\\Sub] 1\n\"d\"=dword:\n", deletes,
+         "line 9: bad dword value"},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        const std::string registry = scratch.put("user.reg", c.hive);
+        scratch.put("in.reg", c.import);
+        const Outcome outcome = run_regedit({"in.reg"}, with_registry(registry, scratch.path()));
+        EXPECT_EQ(outcome.status, 1) << c.what;
+        EXPECT_EQ(outcome.err, "regedit: the registry file " + registry + " cannot be parsed: " + c.message +
+                                   "; nothing was imported\n")
+            << c.what;
+        EXPECT_EQ(scratch.get("user.reg"), c.hive) << c.what;
     }
 }
 
