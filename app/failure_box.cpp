@@ -93,7 +93,7 @@ std::string box_text(const std::vector<std::string>& lines, std::string_view out
 
 }  // namespace
 
-std::string child_end_line(const ChildEnd& end) {
+std::string child_end_text(const ChildEnd& end) {
     std::string text;
     switch (end.how) {
         case ChildEnd::NOT_STARTED: text = "The registry editor could not be started"; break;
@@ -103,7 +103,11 @@ std::string child_end_line(const ChildEnd& end) {
             break;
         case ChildEnd::EXITED: text = "The registry editor ended with status " + std::to_string(end.code); break;
     }
-    return text + (output_box_lines(end.output, FAILURE_LINE_WIDTH, 1).empty() ? "." : ":");
+    return text;
+}
+
+std::string child_end_line(const ChildEnd& end) {
+    return child_end_text(end) + (output_box_lines(end.output, FAILURE_LINE_WIDTH, 1).empty() ? "." : ":");
 }
 
 std::vector<std::string> output_box_lines(std::string_view output, size_t width, size_t count) {

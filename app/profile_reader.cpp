@@ -29,6 +29,24 @@ std::string_view value_piece(std::string_view line, size_t position) {
 // No value was found for the slot: it still holds its start-up NULs.
 bool slot_empty(const ValueSlot& slot) { return value_slot_read(slot) == std::string(VALUE_SLOT_LENGTH, '\0'); }
 
+// The export left no HALFLIFE.REG: the program ends with "File not found",
+// and the same line, the last one the player sees, says why. A folder that
+// takes no new file (read-only, or a full disk) is named as the cause where
+// the editor ran, since no editor could have left a file there.
+[[noreturn]] void no_exported_file(const ChildEnd& end) {
+    std::string text = dos_file_error(PROFILE_FILE, DosError::FILE_NOT_FOUND);
+    const DosError writing = end.how == ChildEnd::NOT_STARTED ? DosError::NONE : dos_check_new_file(PROFILE_FILE);
+    if (writing != DosError::NONE) {
+        text += std::string(" (no new file can be written in this folder: ") + dos_error_message(writing) +
+                "; start Lumvex in a folder it can write)";
+    } else {
+        std::string why = child_end_text(end);
+        why[0] = static_cast<char>(why[0] - 'A' + 'a');
+        text += " (" + why + (child_succeeded(end) ? " and left none)" : ")");
+    }
+    dos_fatal_error(text);
+}
+
 }  // namespace
 
 std::string export_command() {
@@ -67,6 +85,7 @@ void profile_scan() {
 void profile_read() {
     const DosFileStamp before = dos_file_stamp(PROFILE_FILE);
     const ChildEnd end = dos_run_command(export_command());
+    if (!dos_file_stamp(PROFILE_FILE).exists) no_exported_file(end);
     profile_scan();
     if (child_succeeded(end)) return;
     const bool empty = slot_empty(brightness_slot) && slot_empty(gamma_slot);

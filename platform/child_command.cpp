@@ -28,7 +28,7 @@ constexpr size_t READ_LIMIT = 256 * 1024;
 // a grandchild that keeps printing must not hold the program.
 constexpr size_t DRAIN_LIMIT = 4 * 1024 * 1024;
 constexpr int CHILD_OUTPUT_SHOW_MS = 50;
-constexpr const char* NOT_FOUND_MESSAGE = "Bad command or file name\r\n";
+constexpr const char* NOT_FOUND_MESSAGE = "Bad command or file name";
 
 bool keep_output = false;
 bool ever_kept = false;
@@ -131,28 +131,91 @@ std::string editor_setting_value() {
     return configured ? configured : "";
 }
 
+bool is_editor_word(std::string_view word) {
+    const ProgramFacts& program = platform_program();
+    return !program.editor_word.empty() && same_word_ignoring_case(word, program.editor_word);
+}
+
+// The folders our own editor is looked for in, in order. The installed folder
+// comes first: Wine installs a `regedit` of its own in /usr/bin, right beside
+// an installed lumvex. In a build tree there is no such folder and the editor
+// sits beside the program.
+std::vector<std::string> editor_folders(const std::string& exe_dir) {
+    const std::string_view installed = platform_program().editor_folder;
+    std::vector<std::string> folders;
+    if (!installed.empty()) folders.push_back(exe_dir + "/" + std::string(installed));
+    folders.push_back(exe_dir);
+    return folders;
+}
+
 // The program's own registry editor, "" when it is not found.
 std::string own_editor_path(const std::string& exe_dir) {
-    const ProgramFacts& program = platform_program();
     if (exe_dir.empty()) return "";
-    // The installed folder comes first: Wine installs a `regedit` of its own in
-    // /usr/bin, right beside an installed lumvex. In a build tree there is no
-    // such folder and the editor sits beside the program.
-    const std::string file(program.editor_word);
-    std::vector<std::string> places;
-    if (!program.editor_folder.empty()) places.push_back(exe_dir + "/" + std::string(program.editor_folder) + "/" + file);
-    places.push_back(exe_dir + "/" + file);
-    for (const std::string& path : places)
-        if (host_is_program(path)) return path;
+    const std::string file(platform_program().editor_word);
+    for (const std::string& folder : editor_folders(exe_dir))
+        if (host_is_program(folder + "/" + file)) return folder + "/" + file;
     return "";
+}
+
+// A folder as the player reads it: "a/b/../c" as "a/c", in the separator
+// the host's own names use (Windows names the program's folder with "\").
+std::string shown_folder(const std::string& folder) {
+    const char separator = folder.find('\\') != std::string::npos ? '\\' : '/';
+    std::vector<std::string> parts;
+    std::string part;
+    for (size_t i = 0; i <= folder.size(); ++i) {
+        if (i < folder.size() && folder[i] != '/' && folder[i] != '\\') {
+            part += folder[i];
+            continue;
+        }
+        if (part == ".." && parts.size() > 1 && parts.back() != "..")
+            parts.pop_back();
+        else if (part != "." && (!part.empty() || parts.empty()))
+            parts.push_back(part);
+        part.clear();
+    }
+    std::string shown;
+    for (size_t i = 0; i < parts.size(); ++i) shown += (i > 0 ? std::string(1, separator) : "") + parts[i];
+    return shown.empty() ? std::string(1, separator) : shown;
 }
 
 }  // namespace
 
-std::string child_program_path(std::string_view word, const std::string& exe_dir) {
+std::string child_not_started_message(std::string_view word, const std::string& path, DosError refused,
+                                      const std::string& exe_dir) {
     const ProgramFacts& program = platform_program();
-    if (program.editor_word.empty() || !same_word_ignoring_case(word, program.editor_word))
-        return host_find_program(word);
+    const std::string setting(program.editor_setting);
+    const bool editor = is_editor_word(word);
+    const std::string configured = editor_setting_value();
+    std::string text;
+    if (refused == DosError::ELEVATION_REQUIRED) {
+        text = path + " requires elevation, which " + std::string(program.name) + " cannot give a program it starts";
+        if (editor && !configured.empty())
+            text += "; without " + setting + ", " + std::string(program.name) + " runs its own " +
+                    std::string(program.editor_word) + ", which needs none";
+    } else if (!path.empty()) {
+        text = std::string(NOT_FOUND_MESSAGE) + ": " + path + " cannot be run";
+    } else if (!editor) {
+        text = NOT_FOUND_MESSAGE;
+    } else if (!configured.empty()) {
+        text = std::string(NOT_FOUND_MESSAGE) + ": " + setting + " names " + configured +
+               ", which is neither the path of a program nor a program on PATH";
+    } else if (exe_dir.empty()) {
+        text = std::string(NOT_FOUND_MESSAGE) + ": " + std::string(program.editor_word) +
+               " is looked for beside the program, whose folder cannot be told";
+    } else {
+        const std::vector<std::string> folders = editor_folders(exe_dir);
+        text = std::string(NOT_FOUND_MESSAGE) + ": " + std::string(program.editor_word) + " was looked for in ";
+        for (size_t i = 0; i < folders.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == folders.size() ? " and in " : ", ") + shown_folder(folders[i]);
+        text += " (beside " + std::string(program.name) + ")";
+        if (!setting.empty()) text += "; " + setting + " can name another";
+    }
+    return text + "\r\n";
+}
+
+std::string child_program_path(std::string_view word, const std::string& exe_dir) {
+    if (!is_editor_word(word)) return host_find_program(word);
     const std::string configured = editor_setting_value();
     if (!configured.empty()) return host_find_program(configured);
     return own_editor_path(exe_dir);
@@ -176,15 +239,17 @@ ChildEnd dos_run_command(std::string_view command_line) {
     const std::vector<std::string> words = dos_split_command_line(command_line);
     if (words.empty()) return end;
     if (Backend* backend = platform_backend()) backend->present();
-    const std::string path = child_program_path(words[0], host_executable_folder());
-    const std::unique_ptr<HostChild> child = path.empty() ? nullptr : HostChild::start(path, words);
+    const std::string exe_dir = host_executable_folder();
+    const std::string path = child_program_path(words[0], exe_dir);
+    DosError refused = DosError::FILE_NOT_FOUND;
+    const std::unique_ptr<HostChild> child = path.empty() ? nullptr : HostChild::start(path, words, &refused);
     if (child) {
         running_child = child.get();
         wait_for_child(*child, end);
         running_child = nullptr;
     } else {
         end.how = ChildEnd::NOT_STARTED;
-        child_output(NOT_FOUND_MESSAGE);
+        child_output(child_not_started_message(words[0], path, refused, exe_dir));
     }
     end.output = last_part(run_output, CHILD_END_OUTPUT_LIMIT);
     run_output.clear();

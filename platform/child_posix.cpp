@@ -102,10 +102,14 @@ HostChild::HostChild(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 HostChild::~HostChild() = default;
 
-std::unique_ptr<HostChild> HostChild::start(const std::string& path, const std::vector<std::string>& words) {
+std::unique_ptr<HostChild> HostChild::start(const std::string& path, const std::vector<std::string>& words,
+                                            DosError* refused) {
     Pipe output = open_output_pipe();
     const pid_t pid = spawn(path, words, output.write_end.get());
-    if (pid == 0) return nullptr;
+    if (pid == 0) {
+        if (refused) *refused = DosError::FILE_NOT_FOUND;
+        return nullptr;
+    }
     auto state = std::make_unique<State>();
     state->pid = pid;
     state->pipe = std::move(output.read_end);

@@ -31,6 +31,7 @@ constexpr DosMessage DOS_MESSAGES[] = {
     {DosError::OUT_OF_MEMORY, "Out of memory"},
     {DosError::BAD_FILE_NUMBER, "Bad file number"},
     {DosError::BAD_FILE_MODE, "Bad file mode"},
+    {DosError::ELEVATION_REQUIRED, "Elevation required"},
     {DosError::ACCESS_ERROR, "Path/File access error"},
 };
 
@@ -180,3 +181,5 @@ void dos_close(int file) {
 DosError dos_replace_file(std::string_view name, std::string_view bytes) {
     return host_replace_file(std::string(name), bytes);
 }
+
+DosError dos_check_new_file(std::string_view name) { return host_check_new_file(std::string(name)); }

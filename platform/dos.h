@@ -58,7 +58,8 @@ enum class DosError : uint8_t {
     OUT_OF_MEMORY,
     BAD_FILE_NUMBER,
     BAD_FILE_MODE,
-    ACCESS_ERROR,  // any other cause: "Path/File access error"
+    ELEVATION_REQUIRED,  // a program that only an administrator's elevated rights may start
+    ACCESS_ERROR,        // any other cause: "Path/File access error"
 };
 
 // The DOS message for an error ("File not found"); NONE reads as ACCESS_ERROR.
@@ -91,6 +92,13 @@ DosFileStamp dos_file_stamp(std::string_view name);
 // file stays as it was on any failure. A read-only file is refused as when it is
 // opened for output. Returns NONE, or the failure for dos_file_error.
 DosError dos_replace_file(std::string_view name, std::string_view bytes);
+
+// Whether a new file can be made beside `name` (in the working directory for
+// a bare name) and written: one no one else has is created there, a block
+// written to it, and it is removed again; `name` itself is never touched.
+// Returns NONE, or the failure (PERMISSION_DENIED for a folder that cannot be
+// written, DISK_FULL for a full disk).
+DosError dos_check_new_file(std::string_view name);
 
 // Splits a command line as COMMAND.COM does: blanks separate words, double
 // quotes group and are removed, backslashes are literal.

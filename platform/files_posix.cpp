@@ -204,3 +204,17 @@ DosError host_replace_file(const std::string& path, std::string_view bytes) {
     if (result != DosError::NONE) unlink(created.c_str());
     return result;
 }
+
+DosError host_check_new_file(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return dos_error_from_errno(EINVAL);
+    std::string created;
+    FileDescriptor fd = create_beside(path, created);
+    if (!fd.valid()) return open_error(path, errno);
+    // A block, as any file of some bytes takes one: a full disk refuses it here.
+    const std::string block(4096, '\0');
+    int error = write_all(fd.get(), block);
+    const int close_error = fd.close();
+    if (error == 0) error = close_error;
+    unlink(created.c_str());
+    return error == 0 ? DosError::NONE : dos_error_from_errno(error);
+}

@@ -19,8 +19,11 @@ constexpr size_t FAILURE_LINE_WIDTH = 70;       // a line shorter than the inter
 constexpr size_t FAILURE_OUTPUT_LINES = 12;     // of the editor's output, at most
 
 // "The registry editor ended with status 3", "... was ended by signal 9
-// (SIGKILL)", "... could not be started"; then ":" when its output follows
-// in the box, "." when it printed nothing to show.
+// (SIGKILL)", "... could not be started".
+std::string child_end_text(const ChildEnd& end);
+
+// The same, then ":" when its output follows in the box, "." when it
+// printed nothing to show.
 std::string child_end_line(const ChildEnd& end);
 
 // A child's output as box lines: UTF-8 (or stray bytes as "?") turned into

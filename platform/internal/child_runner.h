@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos.h"
+
 // Handles bytes a child printed: teletyped (and remembered for a fatal error
 // before any window kept the output) or kept for the end of the program.
 void child_output(std::string_view bytes);
@@ -22,3 +24,12 @@ constexpr int CHILD_KILL_GRACE_MS = 500;
 // The program a command word names, or "" when there is none. `exe_dir` is
 // the running executable's folder, where our own registry editor lives.
 std::string child_program_path(std::string_view word, const std::string& exe_dir);
+
+// What a command that started nothing prints, as COMMAND.COM would: "Bad
+// command or file name", and for the editor word the program and where it was
+// looked for (the setting's value, or its folders from `exe_dir`); for a
+// program the host starts only elevated (`refused`), that it needs elevation
+// and that without the setting the program's own editor runs. `path` is the
+// program found, "" for none. Ends in CR LF.
+std::string child_not_started_message(std::string_view word, const std::string& path, DosError refused,
+                                      const std::string& exe_dir);

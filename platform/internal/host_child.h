@@ -27,9 +27,11 @@ std::string host_find_program(std::string_view word);
 class HostChild {
 public:
     // Starts `path` with words[1...] as its arguments. Null when the program
-    // cannot be run (not found, not a program); a fatal error when no process
-    // can be started at all (out of memory, no pipe).
-    static std::unique_ptr<HostChild> start(const std::string& path, const std::vector<std::string>& words);
+    // cannot be run, and then `refused` says why: FILE_NOT_FOUND (not found,
+    // not a program) or ELEVATION_REQUIRED (Windows starts it only elevated).
+    // A fatal error when no process can be started at all (out of memory, no pipe).
+    static std::unique_ptr<HostChild> start(const std::string& path, const std::vector<std::string>& words,
+                                            DosError* refused = nullptr);
     ~HostChild();
 
     // Ready when output can be read, and when the child has exited where the

@@ -46,3 +46,6 @@ std::string host_working_directory_name();
 
 // Replaces `path` with `bytes` as dos_replace_file says (dos.h).
 DosError host_replace_file(const std::string& path, std::string_view bytes);
+
+// Makes a new file beside `path` as dos_check_new_file says (dos.h).
+DosError host_check_new_file(const std::string& path);

@@ -147,7 +147,9 @@ HostChild::HostChild(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 HostChild::~HostChild() = default;
 
-std::unique_ptr<HostChild> HostChild::start(const std::string& path, const std::vector<std::string>& words) {
+std::unique_ptr<HostChild> HostChild::start(const std::string& path, const std::vector<std::string>& words,
+                                            DosError* refused) {
+    if (refused) *refused = DosError::FILE_NOT_FOUND;
     const std::wstring program = program_file(path);
     if (program.empty()) return nullptr;
     std::wstring line;
@@ -179,7 +181,11 @@ std::unique_ptr<HostChild> HostChild::start(const std::string& path, const std::
         if (code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY || code == ERROR_NO_SYSTEM_RESOURCES ||
             code == ERROR_COMMITMENT_LIMIT)
             machinery_failed(code);
-        return nullptr;  // not a program that can be run
+        // Not a program that can be run, or one that asks for elevation: a
+        // program started from a console cannot be given it.
+        if (refused && dos_error_from_win32(code) == DosError::ELEVATION_REQUIRED)
+            *refused = DosError::ELEVATION_REQUIRED;
+        return nullptr;
     }
     Handle process(started.hProcess);
     Handle thread(started.hThread);

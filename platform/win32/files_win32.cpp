@@ -51,6 +51,7 @@ constexpr Win32Cause WIN32_CAUSES[] = {
     {ERROR_NOT_ENOUGH_MEMORY, DosError::OUT_OF_MEMORY},
     {ERROR_OUTOFMEMORY, DosError::OUT_OF_MEMORY},
     {ERROR_INVALID_HANDLE, DosError::BAD_FILE_NUMBER},
+    {ERROR_ELEVATION_REQUIRED, DosError::ELEVATION_REQUIRED},
 };
 
 DosError last_error() { return dos_error_from_win32(GetLastError()); }
@@ -199,5 +200,19 @@ DosError host_replace_file(const std::string& path, std::string_view bytes) {
         !MoveFileExW(created.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         result = last_error();
     if (result != DosError::NONE) DeleteFileW(created.c_str());
+    return result;
+}
+
+DosError host_check_new_file(const std::string& path) {
+    const std::wstring name = wide_path(path);
+    if (name.empty()) return BAD_NAME;
+    std::wstring created;
+    DosError result = DosError::NONE;
+    const HANDLE file = create_beside(name, created, result);
+    if (file == INVALID_HANDLE_VALUE) return result;
+    // A block, as any file of some bytes takes one: a full disk refuses it here.
+    result = write_all(file, std::string(4096, '\0'));
+    if (!CloseHandle(file) && result == DosError::NONE) result = last_error();
+    DeleteFileW(created.c_str());
     return result;
 }

@@ -6,4 +6,11 @@
 
 #include "platform/dos.h"
 
+// What CreateProcessW says for a program whose manifest asks for an
+// administrator's rights (Windows' regedit.exe for an administrator under
+// UAC); MinGW-w64's winerror.h lacks it.
+#ifndef ERROR_ELEVATION_REQUIRED
+#define ERROR_ELEVATION_REQUIRED 740L
+#endif
+
 DosError dos_error_from_win32(uint32_t code);

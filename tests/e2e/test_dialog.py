@@ -31,6 +31,9 @@ RESTORED = [b"\x1b[?1006l", b"\x1b[?1000l", b"\x1b[?1049l", b"\x1b[?25h"]
 FIVE_LINES = "REGEDIT4\r\n\r\n[" + KEY + "]\r\n\"brightness\"=\"%s\"\r\n\"gamma\"=\"%s\"\r\n"
 
 NOT_SAVED = "The values were not saved."
+# What a LUMVEX_REGEDIT that names no program gives, the setting's value filled in.
+NO_SUCH_EDITOR = ("Bad command or file name: LUMVEX_REGEDIT names %s, which is neither the path of a program "
+                  "nor a program on PATH")
 NOT_READ = "The values could not be read from the registry."
 
 BUTTON_ROW = 24
@@ -340,7 +343,7 @@ class Dialog(unittest.TestCase):
         wine = ("regedit: a Wine server is running for the prefix /home/u/.wine; it would overwrite the "
                 "change when it ends; nothing was imported\n")
         cases = [
-            ("cannot start", {}, ["The registry editor could not be started:", "Bad command or file name"]),
+            ("cannot start", {}, ["The registry editor could not be started:"]),
             ("exit status", {"FAKE_REGEDIT_IMPORT_SAY": "Ærger: " + wine, "FAKE_REGEDIT_IMPORT_STATUS": "1"},
              ["The registry editor ended with status 1:",
               "Ærger: regedit: a Wine server is running for the prefix /home/u/.wine;",
@@ -361,8 +364,14 @@ class Dialog(unittest.TestCase):
                 before, cursor = cells(t), t.cursor()
                 t.send(KEYS["ENTER"])
                 t.wait_for(NOT_SAVED)
-                self.until(t, lambda t: self.box_rows(t) == [NOT_SAVED] + shown)
-                self.assertEqual(self.box_rows(t), [NOT_SAVED] + shown)
+                self.until(t, lambda t: self.box_rows(t)[:len(shown) + 1] == [NOT_SAVED] + shown and
+                           "< OK >" in t.text())
+                rows = self.box_rows(t)
+                self.assertEqual(rows[:len(shown) + 1], [NOT_SAVED] + shown)
+                if name == "cannot start":
+                    self.assertTrue(wrapped_in(rows[len(shown) + 1:], NO_SUCH_EDITOR % editor), rows)
+                else:
+                    self.assertEqual(len(rows), len(shown) + 1)
                 t.send(KEYS["ENTER"])
                 t.wait_for(lambda t: NOT_SAVED not in t.text())
                 self.until(t, lambda t: cells(t) == before and t.cursor() == cursor)
@@ -371,6 +380,17 @@ class Dialog(unittest.TestCase):
                 t.send(KEYS["TAB"] + KEYS["TAB"] + SPACE)
                 self.assert_ended(t)
                 t.close()
+
+    def as_nobody(self, argv, folders):
+        """argv run as nobody, in `folders` that nobody owns: root writes anywhere."""
+        if not shutil.which("setpriv"):
+            self.skipTest("root writes anywhere, and there is no setpriv to run as nobody")
+        closed = closed_to_others(folders[0])
+        if closed:
+            self.skipTest("root writes anywhere, and nobody cannot pass through %s" % closed)
+        for path in folders:
+            os.chown(path, 65534, 65534)
+        return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + argv
 
     def in_game_folder(self):
         """A working folder of its own, apart from the stand-in's log and export."""
@@ -394,15 +414,7 @@ class Dialog(unittest.TestCase):
                 game = self.in_game_folder()
                 argv = [LUMVEX_BIN]
                 if name == "permission" and as_root:
-                    if not shutil.which("setpriv"):
-                        self.skipTest("root writes anywhere, and there is no setpriv to run as nobody")
-                    closed = closed_to_others(self.dir)
-                    if closed:
-                        self.skipTest("root writes anywhere, and nobody cannot pass through %s" % closed)
-                    # Root writes anywhere: the program runs as nobody in a folder nobody owns.
-                    for path in (self.dir, game):
-                        os.chown(path, 65534, 65534)
-                    argv = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + argv
+                    argv = self.as_nobody(argv, (self.dir, game))
                 if name == "disk full":
                     argv = small_disk(game, argv)
                     if argv is None:
@@ -480,8 +492,7 @@ class Dialog(unittest.TestCase):
              ["The fields come from an older HALFLIFE.REG.",
               "The registry editor was ended by signal 15 (SIGTERM)."], old_fields),
             ("cannot start", old, {"LUMVEX_REGEDIT": "/nonexistent/regedit"},
-             ["The fields come from an older HALFLIFE.REG.", "The registry editor could not be started:",
-              "Bad command or file name"], old_fields),
+             ["The fields come from an older HALFLIFE.REG.", "The registry editor could not be started:"], old_fields),
         ]
         for name, earlier, env, shown, fields in cases:
             with self.subTest(name):
@@ -501,10 +512,12 @@ class Dialog(unittest.TestCase):
                            "< OK >" in t.text())
                 rows = self.box_rows(t)
                 self.assertEqual(rows[:len(shown) + 1], [NOT_READ] + shown)
+                said = rows[len(shown) + 1:]
                 if env.get("LUMVEX_REGEDIT") == REGEDIT_BIN:
-                    said = rows[len(shown) + 1:]
                     self.assertTrue(wrapped_in(said, "does not exist in " + registry),
                                     "names the registry in use: %r" % said)
+                elif name == "cannot start":
+                    self.assertTrue(wrapped_in(said, NO_SUCH_EDITOR % "/nonexistent/regedit"), said)
                 else:
                     self.assertEqual(len(rows), len(shown) + 1)
                 t.send(KEYS["ENTER"])
@@ -660,13 +673,54 @@ class Dialog(unittest.TestCase):
                 os.remove(self.log)
                 t.close()
 
-    def test_no_export_ends_with_file_not_found(self):
-        t = self.start(export=False)
-        self.assertEqual(t.wait_exit(), 1)
-        self.assertEqual(self.calls(), [["/e", "HALFLIFE.REG", KEY]])
-        self.assertIn(b"HALFLIFE.REG in " + os.path.realpath(self.dir).encode() + b": File not found",
-                      t.output[t.output.rindex(b"\x1b[?1049l"):])
-        self.assertNotIn(TITLE.encode(), t.output)
+    def test_no_export_ends_with_file_not_found_and_its_cause_on_the_last_line(self):
+        unwritable = " (no new file can be written in this folder: %s; start Lumvex in a folder it can write)"
+        cases = [
+            # name, settings (None: our regedit), how the folder is made, the last line after
+            # "File not found", the line above it (None: not checked)
+            ("the editor wrote none", {"LUMVEX_REGEDIT": FAKE_REGEDIT}, None,
+             " (the registry editor ended with status 0 and left none)", None),
+            ("a read-only folder", None, "read-only", unwritable % "Permission denied", None),
+            ("a full disk", None, "full", unwritable % "Disk full", None),
+            ("a missing editor named by the setting", {"LUMVEX_REGEDIT": "/nonexistent/regedit"}, None,
+             " (the registry editor could not be started)", NO_SUCH_EDITOR % "/nonexistent/regedit"),
+            ("lumvex alone in a folder", {"LUMVEX_REGEDIT": None}, "alone",
+             " (the registry editor could not be started)",
+             "Bad command or file name: regedit was looked for in %s and in %s (beside lumvex); "
+             "LUMVEX_REGEDIT can name another"),
+        ]
+        for name, env, folder, cause, above in cases:
+            with self.subTest(name):
+                self.fresh()
+                game = self.in_game_folder()
+                argv = [LUMVEX_BIN]
+                if env is None:
+                    env = {"LUMVEX_REGEDIT": REGEDIT_BIN, "LUMVEX_REGISTRY": os.path.join(self.dir, "user.reg")}
+                if folder == "read-only":
+                    os.chmod(game, 0o555)
+                    if os.geteuid() == 0:
+                        argv = self.as_nobody(argv, (self.dir, game))
+                elif folder == "full":
+                    argv = small_disk(game, argv, full=True)
+                    if argv is None:
+                        self.skipTest("no mount namespace for a small tmpfs here")
+                elif folder == "alone":
+                    bin_folder = os.path.join(self.dir, "bin")
+                    os.mkdir(bin_folder)
+                    argv = [shutil.copy(LUMVEX_BIN, bin_folder)]
+                    above %= (os.path.join(self.dir, "libexec", "lumvex"), bin_folder)
+                t = Terminal(argv, env=dict({"FAKE_REGEDIT_LOG": self.log}, **env), cwd=game)
+                self.addCleanup(t.close)
+                self.assertEqual(t.wait_exit(), 1)
+                said = t.output[t.output.rindex(b"\x1b[?1049l"):].decode("utf-8", "replace").replace("\r", "")
+                said = re.sub(r"\x1b(\[[0-9;?]*[A-Za-z]|[=>])", "", said)  # the restore's sequences
+                lines = said.rstrip("\n").split("\n")
+                self.assertEqual(lines[-1], "HALFLIFE.REG in %s: File not found%s" % (game, cause), said)
+                if above is not None:
+                    self.assertEqual(lines[-2], above, said)
+                self.assertNotIn(TITLE.encode(), t.output)
+                self.assertEqual(os.listdir(game), [], "nothing left")
+                t.close()
 
     def test_help_and_version_answer_without_a_terminal(self):
         for argument, start in (("--help", b"usage: lumvex"), ("--version", b"lumvex 1.")):
@@ -688,12 +742,13 @@ class Dialog(unittest.TestCase):
         self.assert_ended(t, 128 + signal.SIGTERM)
 
 
-def small_disk(folder, argv):
+def small_disk(folder, argv, full=False):
     """argv run with a tmpfs of one page mounted on `folder`, in a mount namespace of
-    its own: the export fills it, so no new file fits beside it. None where no mount
-    namespace can be had."""
+    its own: the export fills it, so no new file fits beside it (with `full`, a file
+    fills it before the program starts). None where no mount namespace can be had."""
     unshare = ["unshare", "--mount"] + ([] if os.geteuid() == 0 else ["--user", "--map-root-user"])
-    mount = 'mount -t tmpfs -o size=4k tmpfs "$0" && cd "$0" && exec "$@"'
+    fill = " && head -c 4096 /dev/zero > fill" if full else ""
+    mount = 'mount -t tmpfs -o size=4k tmpfs "$0" && cd "$0"' + fill + ' && exec "$@"'
     probe = subprocess.run(unshare + ["sh", "-c", mount, folder, "true"], capture_output=True)
     return unshare + ["sh", "-c", mount, folder] + argv if probe.returncode == 0 else None
 

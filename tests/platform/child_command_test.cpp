@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "child_runner.h"
+#include "host_child.h"
 #include "platform/dos.h"
 #include "platform/input_queue.h"
 #include "platform/keyboard.h"
@@ -268,8 +269,50 @@ TEST_F(RegistryEditorPlace, SettingNamesAPathOrAProgramOnPath) {
     EXPECT_EQ(run_kept("REGEDIT /s x"), "wine /s x\n") << "the word is case-blind";
     dos_reset_child_output();
 
-    setenv("LUMVEX_REGEDIT", "no-such-editor", 1);
-    EXPECT_EQ(run_kept("regedit x"), "Bad command or file name\r\n");
+}
+
+TEST_F(RegistryEditorPlace, AMissingEditorIsNamedWithWhereItWasLookedFor) {
+    // The test program's folder stands for lumvex's: no regedit is there.
+    const std::filesystem::path own = host_executable_folder();
+    const std::string looked_for = "Bad command or file name: regedit was looked for in " +
+                                   (own.parent_path() / "libexec" / "lumvex").string() + " and in " + own.string() +
+                                   " (beside lumvex); LUMVEX_REGEDIT can name another\r\n";
+    const std::string not_a_program = folder.write("plain", "not a program\n", 0644);
+    struct Case { const char* setting; std::string said; };
+    const Case cases[] = {
+        {nullptr, looked_for},
+        {"", looked_for},
+        {"no-such-editor", "Bad command or file name: LUMVEX_REGEDIT names no-such-editor, which is neither the "
+                           "path of a program nor a program on PATH\r\n"},
+        {not_a_program.c_str(), "Bad command or file name: LUMVEX_REGEDIT names " + not_a_program +
+                                    ", which is neither the path of a program nor a program on PATH\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "(not set)");
+        if (c.setting)
+            setenv("LUMVEX_REGEDIT", c.setting, 1);
+        else
+            unsetenv("LUMVEX_REGEDIT");
+        dos_reset_child_output();
+        EXPECT_EQ(run_kept("REGEDIT /e HALFLIFE.REG x"), c.said);
+    }
+    dos_reset_child_output();
+    EXPECT_EQ(run_kept("lumvex-no-such-program"), "Bad command or file name\r\n") << "any other word";
+}
+
+TEST_F(RegistryEditorPlace, AnEditorThatNeedsElevationIsSaidToAndOursNamedInstead) {
+    const std::string windows_regedit = "C:\\windows\\regedit.exe";
+    const std::string needs = windows_regedit + " requires elevation, which lumvex cannot give a program it starts";
+    setenv("LUMVEX_REGEDIT", "regedit", 1);
+    EXPECT_EQ(child_not_started_message("regedit", windows_regedit, DosError::ELEVATION_REQUIRED, "C:\\games"),
+              needs + "; without LUMVEX_REGEDIT, lumvex runs its own regedit, which needs none\r\n");
+    EXPECT_EQ(child_not_started_message("other", windows_regedit, DosError::ELEVATION_REQUIRED, "C:\\games"),
+              needs + "\r\n");
+    unsetenv("LUMVEX_REGEDIT");
+    EXPECT_EQ(child_not_started_message("regedit", "", DosError::FILE_NOT_FOUND, "C:\\games"),
+              "Bad command or file name: regedit was looked for in C:\\libexec\\lumvex and in C:\\games "
+              "(beside lumvex); LUMVEX_REGEDIT can name another\r\n")
+        << "folders in the host's own separator; C:\\ stays the root";
 }
 
 TEST_F(RegistryEditorPlace, OwnEditorInLibexecOrBesideTheExecutable) {

@@ -57,6 +57,7 @@ TEST(Win32Errors, EachCodeGivesTheCauseDosGaveForIt) {
         {ERROR_TOO_MANY_OPEN_FILES, DosError::TOO_MANY_FILES},
         {ERROR_NOT_ENOUGH_MEMORY, DosError::OUT_OF_MEMORY},
         {ERROR_INVALID_HANDLE, DosError::BAD_FILE_NUMBER},
+        {ERROR_ELEVATION_REQUIRED, DosError::ELEVATION_REQUIRED},
         // Anything else: DOS's catch-all.
         {ERROR_FILE_EXISTS, DosError::ACCESS_ERROR},
         {ERROR_INVALID_PARAMETER, DosError::ACCESS_ERROR},

@@ -368,6 +368,20 @@ class DialogInAConsole(KeptConsole):
         console.key("Enter")
         self.ended(0)
 
+    def test_lumvex_alone_in_a_folder_names_the_editor_and_where_it_was_looked_for(self):
+        alone, game = os.path.join(self.dir, "bin"), os.path.join(self.dir, "game")
+        os.mkdir(alone)
+        os.mkdir(game)
+        self.keep(shutil.copy(LUMVEX, alone), cwd=game)
+        self.terminal.wait_for("exited 1", timeout=20)
+        # The console wraps long lines at its width: compare with the blanks run together.
+        said = " ".join("".join(self.console.read().row_text(row) for row in range(1, 26)).split())
+        windows = lambda folder: "Z:" + folder.replace("/", "\\")  # noqa: E731  Wine's drive for /
+        self.assertIn("Bad command or file name: regedit was looked for in %s\\lumvex and in %s (beside lumvex); "
+                      "LUMVEX_REGEDIT can name another HALFLIFE.REG in %s: File not found (the registry editor "
+                      "could not be started)" % (windows(alone), windows(alone), windows(game)), said)
+        self.ended(1)
+
     def test_exit_and_esc_yes_give_the_console_back(self):
         ends = [("a click on Exit", lambda c: self.click(c, BUTTON_ROW, BUTTONS["Exit"] + 3)),
                 ("Esc and YES", lambda c: (c.key("Esc"), c.wait_for(lambda s: "Quit Lumvex?" in s.text()),
