@@ -16,6 +16,10 @@ constexpr size_t BRIGHTNESS_VALUE_POSITION = 15;  // 1-based
 constexpr size_t GAMMA_VALUE_POSITION = 10;       // 1-based
 constexpr size_t VALUE_PIECE_LENGTH = 9;
 
+// Our regedit's exit status for an export of a key that does not exist yet
+// (HALFLIFE.REG then holds only its header): a first start, not a failure.
+constexpr int EXPORT_KEY_MISSING = 3;
+
 // "regedit /e HALFLIFE.REG " and the key in double quotes.
 std::string export_command();
 

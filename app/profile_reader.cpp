@@ -1,7 +1,7 @@
 // The profile reader: export the key, then scan HALFLIFE.REG line by line for
 // the brightness and gamma values until both are found or the file ends. An
 // export that failed is shown once the dialog is open, saying where the
-// fields came from.
+// fields came from; a key that is not there yet is no failure.
 #include "app/app.h"
 #include "failure_box.h"
 #include "app/profile.h"
@@ -89,6 +89,8 @@ void profile_read() {
     profile_scan();
     if (child_succeeded(end)) return;
     const bool empty = slot_empty(brightness_slot) && slot_empty(gamma_slot);
+    // A first start: the game never saved its settings, so the fields stay empty.
+    if (empty && end.how == ChildEnd::EXITED && end.code == EXPORT_KEY_MISSING) return;
     const bool older = before.exists && before == dos_file_stamp(PROFILE_FILE);
     const char* fields = empty ? "The fields are empty."
                          : older ? "The fields come from an older HALFLIFE.REG."

@@ -41,6 +41,13 @@ void say_warnings(RegistryStore& store) {
     for (const std::string& warning : store.take_warnings()) say("warning: " + warning);
 }
 
+// A failed export's message, naming the registry that was read where it does
+// not already (the dialog's failure box shows it).
+std::string not_exported(const std::string& error, const RegistryStore& store) {
+    const std::string source = store.source();
+    return error + "; nothing was exported" + (error.find(source) == std::string::npos ? " from " + source : "");
+}
+
 int export_key(const std::string& file, const std::string& key_text) {
     std::u16string given = from_cp437(key_text);
     KeyPath path;
@@ -59,7 +66,7 @@ int export_key(const std::string& file, const std::string& key_text) {
     bool read = store->read_key(path, tree, found, error);
     say_warnings(*store);
     if (!read) {
-        say(error + "; nothing was exported");
+        say(not_exported(error, *store));
         return 1;
     }
     if (store->is_registry_file(file)) {
@@ -69,7 +76,7 @@ int export_key(const std::string& file, const std::string& key_text) {
     std::string out(EXPORT_HEADER);
     size_t lossy = found ? export_regedit4(tree, given, out) : 0;
     if (!write_whole_file(file, out, error)) {
-        say(error);
+        say(not_exported(error, *store));
         return 1;
     }
     if (lossy > 0) {
@@ -80,7 +87,7 @@ int export_key(const std::string& file, const std::string& key_text) {
     if (!found) {
         say("the key \"" + key_text + "\" does not exist in " + store->source() + "; " + file +
             " holds only the header");
-        return 1;
+        return KEY_MISSING;
     }
     return 0;
 }

@@ -478,8 +478,10 @@ class Dialog(unittest.TestCase):
         old_fields = (" 1.5      ", " 2        ")
         cases = [
             # name, HALFLIFE.REG before, settings, the box's lines after the first, the fields
-            ("first start with our regedit", None, None,
-             ["The fields are empty.", "The registry editor ended with status 1:"], (" " * 10,) * 2),
+            # (a first start, the key not there yet, is no failure: test_registry.py)
+            ("our regedit, a registry it cannot read", old, None,
+             ["The fields come from an older HALFLIFE.REG.", "The registry editor ended with status 1:"],
+             old_fields),
             ("status, an older file", old, {"FAKE_REGEDIT_EXPORT_SAY": "cannot reach the registry\n",
                                             "FAKE_REGEDIT_EXPORT_STATUS": "2"},
              ["The fields come from an older HALFLIFE.REG.", "The registry editor ended with status 2:",
@@ -500,6 +502,7 @@ class Dialog(unittest.TestCase):
                 registry = os.path.join(self.dir, "user.reg")
                 if env is None:
                     env = {"LUMVEX_REGEDIT": REGEDIT_BIN, "LUMVEX_REGISTRY": registry}
+                    os.mkdir(registry)
                 if earlier is not None:
                     with open(os.path.join(self.dir, "HALFLIFE.REG"), "wb") as f:
                         f.write(earlier.encode())
@@ -514,8 +517,7 @@ class Dialog(unittest.TestCase):
                 self.assertEqual(rows[:len(shown) + 1], [NOT_READ] + shown)
                 said = rows[len(shown) + 1:]
                 if env.get("LUMVEX_REGEDIT") == REGEDIT_BIN:
-                    self.assertTrue(wrapped_in(said, "does not exist in " + registry),
-                                    "names the registry in use: %r" % said)
+                    self.assertTrue(wrapped_in(said, registry), "names the registry in use: %r" % said)
                 elif name == "cannot start":
                     self.assertTrue(wrapped_in(said, NO_SUCH_EDITOR % "/nonexistent/regedit"), said)
                 else:

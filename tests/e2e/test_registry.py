@@ -15,6 +15,7 @@ from harness import LUMVEX_BIN, REGEDIT_BIN, Terminal, run_without_terminal
 HERE = os.path.dirname(os.path.abspath(__file__))
 FAKE_REGEDIT = os.path.join(HERE, "fake_regedit.py")
 TITLE = "Lumvex For OEM HalfLife"
+BUTTON_ROW = 24
 NOT_READ = "The values could not be read from the registry."
 GAME = os.path.join("drive_c", "Sierra", "Half-Life")
 WHAT_A_PREFIX_HOLDS = ("a Wine prefix holds the folder dosdevices, or the folder drive_c beside system.reg or "
@@ -73,6 +74,41 @@ class Help(unittest.TestCase):
                 text = self.help_text(layout, env)
                 self.assertTrue(text.endswith(end), text)
                 self.assertFalse(os.path.exists(log), "another editor is never run for --help")
+
+
+@unittest.skipUnless(os.path.isfile(REGEDIT_BIN) and os.access(REGEDIT_BIN, os.X_OK), "our regedit is not built")
+class FirstStart(unittest.TestCase):
+    """The game never saved its settings: the dialog opens with empty fields, no failure box."""
+
+    def test_first_start_opens_with_empty_fields_and_no_box(self):
+        saved_other = ("WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
+                       "[Software\\\\Wine] 1798693145\n\"Version\"=\"win10\"\n")
+        cases = [
+            # name, the prefix's user.reg (None: none yet), started in the game's folder
+            ("the game's prefix, set up without a user.reg", None, True),
+            ("the game's prefix, the key not saved yet", saved_other, True),
+            ("our own registry, new", None, False),
+        ]
+        for name, user_reg, in_game in cases:
+            with self.subTest(name):
+                layout = Layout(self)
+                if user_reg is not None:
+                    with open(os.path.join(layout.prefix, "user.reg"), "w") as f:
+                        f.write(user_reg)
+                folder = layout.game if in_game else layout.home
+                t = Terminal([LUMVEX_BIN], env={"HOME": layout.home, "LUMVEX_REGEDIT": None}, cwd=folder)
+                self.addCleanup(t.close)
+                t.wait_for(TITLE)
+                t.wait_for(lambda t: t.cursor() == (BUTTON_ROW, 4, True))
+                t.pump(0.3)
+                self.assertNotIn(NOT_READ, t.text())
+                self.assertEqual((t.row_text(9)[41:51], t.row_text(12)[41:51]), (" " * 10,) * 2)
+                t.send(b" ")
+                self.assertEqual(t.wait_exit(), 0)
+                with open(os.path.join(folder, "HALFLIFE.REG"), "rb") as f:
+                    self.assertEqual(f.read(), b"REGEDIT4\r\n\r\n")
+                self.assertFalse(os.path.exists(os.path.join(layout.home, ".local")), "an export creates nothing")
+                t.close()
 
 
 if __name__ == "__main__":

@@ -66,7 +66,7 @@ TEST(RegeditCommand, DialogRoundTripOnABareMachine) {
     const std::vector<std::string> export_args = {"/e", "HALFLIFE.REG", PROFILE_KEY};
 
     Outcome first = run_regedit(export_args, options);
-    EXPECT_EQ(first.status, 1);
+    EXPECT_EQ(first.status, 3);
     EXPECT_NE(first.err.find("does not exist"), std::string::npos) << first.err;
     EXPECT_EQ(home.get("HALFLIFE.REG"), "REGEDIT4\r\n\r\n");
 
@@ -175,9 +175,18 @@ TEST(RegeditCommand, ExportRefusals) {
     EXPECT_NE(other.err.find("outside HKEY_CURRENT_USER"), std::string::npos) << other.err;
     EXPECT_FALSE(std::filesystem::exists(scratch / "out.reg"));
 
+    // A key not there yet is no failure: its own status, the registry named.
     Outcome missing = run_regedit({"/e", "out.reg", "HKCU\\Software\\Nothing\\"}, options);
-    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_NE(missing.err.find("does not exist in " + registry + "; out.reg holds only the header"),
+              std::string::npos) << missing.err;
     EXPECT_EQ(scratch.get("out.reg"), "REGEDIT4\r\n\r\n");
+
+    // A failure names the registry that was read.
+    Outcome unwritable = run_regedit({"/e", "no-folder/out.reg", "HKCU\\Software"}, options);
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.err.find("; nothing was exported from " + registry + "\n"), std::string::npos)
+        << unwritable.err;
 
     Outcome onto_registry = run_regedit({"/e", "user.reg", "HKCU\\Software"}, options);
     EXPECT_EQ(onto_registry.status, 1);

@@ -60,8 +60,10 @@ if wine reg query 'HKCU\Software\LumvexRoundTrip\First' >/dev/null 2>&1; then
     fail "the first file was imported although the second was broken"
 fi
 
-# A key that does not exist: exit 1, the file holds only the header.
-if wine "$exe" /e missing.reg "$key\\Nothing" 2>err.txt; then fail "the export of a missing key succeeded"; fi
+# A key that does not exist: exit 3, the file holds only the header.
+status=0
+wine "$exe" /e missing.reg "$key\\Nothing" 2>err.txt || status=$?
+[ "$status" = 3 ] || fail "the export of a missing key exited with $status, not 3"
 grep -q 'does not exist in the registry (HKEY_CURRENT_USER)' err.txt || fail "no message for the missing key: $(cat err.txt)"
 [ "$(cat missing.reg)" = $'REGEDIT4\r\n\r' ] || fail "the missing key's export is not the header alone: $(cat -A missing.reg)"
 echo "round trip through the registry: import, reg query, export, a refused import, a missing key"
