@@ -30,24 +30,37 @@ struct Node {
     bool dirty = false;
     size_t depth = 0;
     uint64_t hash = HASH_START;
-    bool wipe = false;     // its original subtree is deleted
-    bool created = false;  // the import creates or writes it (after any wipe)
+
+    // What the import does to it.
+    bool deleted = false;  // a deletion takes the key and its subkeys as the file has them
+    bool created = false;  // the import creates or writes it (after any deletion)
     bool rename = false;   // the next creating import gives it its name
     std::vector<ValueEdit> edits;
     std::unordered_map<std::u16string, size_t> edit_index;  // folded value name to its edit
+
     // What the registry file holds for it.
     long section = -1;  // its last section, the one Wine reads last
     // Its other sections: Wine reads them too, each adding to the values the
     // ones before it gave, so a value the import deletes goes from them too.
     std::vector<size_t> earlier_sections;
-    size_t below = 0;            // sections below it
-    size_t surviving_below = 0;  // of those, the ones no deletion removes
+    size_t sections_below = 0;       // the sections of its subkeys
+    size_t sections_below_kept = 0;  // of those, the ones no deletion removes
     bool has_stored = false;
     std::u16string stored;  // its name as the file writes it
-    // Worked out from its subkeys.
-    bool touched = false;
-    bool child_exists = false;
-    bool child_text = false;
+
+    // Worked out from its subkeys (resolve_node).
+    bool touched = false;         // a subkey comes or goes: its time stamp is renewed
+    bool subkey_remains = false;  // a subkey is in the merged file
+};
+
+// What the merged file holds for a key, worked out by resolve_node. Wine
+// makes a key for every section line and for every key on that line's path,
+// so a key needs a section of its own only for values or to exist at all.
+enum class KeyText {
+    None,        // no key: not in the file (or deleted from it), not made by the import
+    OwnSection,  // the file's last section of the key stays, rewritten where the import changes it
+    NewSection,  // the key has no section left and needs one: for the import's values, or to exist
+    Implied,     // the key exists as the path of a section below it, and that is enough
 };
 
 class Plan {
@@ -63,7 +76,7 @@ public:
         last_node_ = n;
         if (op.kind == OpKind::DeleteKey) {
             forget_subtree(n);
-            nodes_[n].wipe = true;
+            nodes_[n].deleted = true;
             return;
         }
         Node& node = nodes_[n];
@@ -119,7 +132,7 @@ public:
             todo.pop_back();
             order.push_back(n);
             Node& node = nodes_[n];
-            wiped_[n] = node.wipe || (n > 0 && wiped_[node.parent]);
+            wiped_[n] = node.deleted || (n > 0 && wiped_[node.parent]);
             std::sort(node.children.begin(), node.children.end(), by_name);
             todo.insert(todo.end(), node.children.rbegin(), node.children.rend());
         }
@@ -137,11 +150,11 @@ private:
     template <typename Part>
     void note_chain(bool full, size_t index, const Part& part) {
         bool dropped = false;
-        for (int c : chain_) dropped = dropped || nodes_[c].wipe;
+        for (int c : chain_) dropped = dropped || nodes_[c].deleted;
         bool ancestors_wiped = false;
         for (size_t i = 0; i < chain_.size(); ++i) {
             Node& node = nodes_[chain_[i]];
-            ancestors_wiped = ancestors_wiped || node.wipe;
+            ancestors_wiped = ancestors_wiped || node.deleted;
             if (!ancestors_wiped && !node.has_stored && i > 0) {
                 node.has_stored = true;
                 node.stored = part(i - 1);
@@ -150,26 +163,37 @@ private:
                 if (node.section >= 0) node.earlier_sections.push_back(static_cast<size_t>(node.section));
                 node.section = static_cast<long>(index);
             } else {
-                ++node.below;
-                if (!dropped) ++node.surviving_below;
+                ++node.sections_below;
+                if (!dropped) ++node.sections_below_kept;
             }
         }
         if (dropped) dropped_.push_back(index);
     }
 
+    // Whether the file holds key `n` and no deletion of the import takes it
+    // (the root is always there).
+    bool in_file_after_deletions(int n) const {
+        const Node& node = nodes_[n];
+        return !wiped_[n] && (n == 0 || node.section >= 0 || node.sections_below > 0);
+    }
+
+    KeyText text_of(int n) const {
+        const Node& node = nodes_[n];
+        if (!in_file_after_deletions(n) && !node.created && !node.subkey_remains) return KeyText::None;
+        if (!wiped_[n] && node.section >= 0) return KeyText::OwnSection;
+        const bool gets_values = std::any_of(node.edits.begin(), node.edits.end(),
+                                             [](const ValueEdit& e) { return !e.remove; });
+        const bool shown_below = node.sections_below_kept > 0 || node.subkey_remains;
+        // The root needs no section: HKEY_CURRENT_USER is always there.
+        if (gets_values || (!shown_below && n != 0)) return KeyText::NewSection;
+        return KeyText::Implied;
+    }
+
+    // Decides what the merged file holds for key `n`, its subkeys decided.
     void resolve_node(int n, std::vector<NewKey>& new_keys, std::vector<Rewrite>& rewrites) {
         Node& node = nodes_[n];
-        bool is_root = n == 0;
-        bool wiped = wiped_[n];
-        bool existed = (node.section >= 0 || node.below > 0 || is_root) && !wiped;
-        bool keeps_section = node.section >= 0 && !wiped;
-        bool exists = existed || node.created || node.child_exists;
-        bool text_below = node.surviving_below > 0 || node.child_text;
-        bool has_values = std::any_of(node.edits.begin(), node.edits.end(),
-                                      [](const ValueEdit& e) { return !e.remove; });
-        bool new_section = exists && !keeps_section &&
-                           (has_values || (!text_below && !is_root));
-        if (new_section) {
+        const KeyText text = text_of(n);
+        if (text == KeyText::NewSection) {
             NewKey key{stored_path(n), {}};
             for (const ValueEdit& e : node.edits) {
                 if (!e.remove) key.values.push_back(e.value);
@@ -180,7 +204,7 @@ private:
                              });
             new_keys.push_back(std::move(key));
         }
-        if (keeps_section && (!node.edits.empty() || node.touched)) {
+        if (text == KeyText::OwnSection && (!node.edits.empty() || node.touched)) {
             rewrites.push_back(Rewrite{static_cast<size_t>(node.section), &node.edits, node.touched});
             bool removes = std::any_of(node.edits.begin(), node.edits.end(),
                                        [](const ValueEdit& e) { return e.remove; });
@@ -188,12 +212,12 @@ private:
                 if (removes) rewrites.push_back(Rewrite{earlier, &node.edits, false, &node.edit_index});
             }
         }
-        if (is_root) return;
+        if (n == 0) return;
         Node& parent = nodes_[node.parent];
-        bool deleted = node.wipe && (node.section >= 0 || node.below > 0);
-        if ((exists && !existed) || deleted) parent.touched = true;
-        if (exists) parent.child_exists = true;
-        if (keeps_section || text_below || new_section) parent.child_text = true;
+        const bool comes = text != KeyText::None && !in_file_after_deletions(n);
+        const bool goes = node.deleted && (node.section >= 0 || node.sections_below > 0);
+        if (comes || goes) parent.touched = true;
+        if (text != KeyText::None) parent.subkey_remains = true;
     }
 
     int find_child(int parent, std::u16string_view part) const {
@@ -244,7 +268,7 @@ private:
         while (!todo.empty()) {
             Node& node = nodes_[todo.back()];
             todo.pop_back();
-            node.wipe = node.created = false;
+            node.deleted = node.created = false;
             node.rename = true;
             node.edits.clear();
             node.edit_index.clear();
