@@ -1,4 +1,5 @@
-// Wine's registry file (user.reg): "WINE REGISTRY Version 2", then one
+// Wine's registry file of HKEY_CURRENT_USER, user.reg, which this code calls
+// the hive throughout (HiveReader, HiveMerge, HiveStore): "WINE REGISTRY Version 2", then one
 // section per key, "[Key\\Path] SECONDS", "#time=HEX", the values one a line
 // (hex data may go on over "\" continuation lines). Text is ASCII: other
 // code units are written as \x escapes, control characters as C escapes.

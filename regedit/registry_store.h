@@ -1,5 +1,5 @@
 // A registry this editor reads and changes, whatever holds it: Wine's
-// user.reg on a POSIX host (UserRegStore), the Windows registry on Windows.
+// user.reg on a POSIX host (HiveStore), the Windows registry on Windows.
 // The command line knows only this interface and the host's store behind
 // open_registry_store, which each host's store file defines.
 #pragma once

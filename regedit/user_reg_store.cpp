@@ -302,7 +302,7 @@ bool registry_file_target(const std::string& path, std::string& target, std::str
     return true;
 }
 
-bool UserRegStore::read_key(const KeyPath& path, TreeKey& key, bool& found, std::string& error) {
+bool HiveStore::read_key(const KeyPath& path, TreeKey& key, bool& found, std::string& error) {
     source_ = place_.path;
     std::string target;
     if (!registry_file_target(place_.path, target, error)) return false;
@@ -321,7 +321,7 @@ bool UserRegStore::read_key(const KeyPath& path, TreeKey& key, bool& found, std:
     return load_key(place_.path, path, key, found, error);
 }
 
-bool UserRegStore::apply(const std::vector<ImportOp>& ops, std::string& error) {
+bool HiveStore::apply(const std::vector<ImportOp>& ops, std::string& error) {
     std::string target;
     WineRun wine;
     RegistryServer server;
@@ -340,14 +340,14 @@ bool UserRegStore::apply(const std::vector<ImportOp>& ops, std::string& error) {
     return false;
 }
 
-bool UserRegStore::is_registry_file(const std::string& file) const {
+bool HiveStore::is_registry_file(const std::string& file) const {
     return same_file(file, place_.path);
 }
 
 bool open_registry_store(std::unique_ptr<RegistryStore>& store, std::string& error) {
     RegistryPlace place;
     if (!registry_place(place, error)) return false;
-    store = std::make_unique<UserRegStore>(std::move(place));
+    store = std::make_unique<HiveStore>(std::move(place));
     return true;
 }
 

@@ -1,4 +1,4 @@
-// The registry as Wine's user.reg file on disk: where it lives, whether a
+// The registry as Wine's user.reg file on disk, the hive: where it lives, whether a
 // Wine server holds it (then its changes and values go through Wine's own
 // regedit, wine_handoff.h), and the one way the file itself is changed: under
 // an exclusive lock on "<file>.lock", the new text goes to a temporary file in
@@ -19,9 +19,9 @@ namespace regedit {
 // (the file there is changed and the link kept). A link to nothing is refused.
 bool registry_file_target(const std::string& path, std::string& target, std::string& error);
 
-class UserRegStore final : public RegistryStore {
+class HiveStore final : public RegistryStore {
 public:
-    explicit UserRegStore(RegistryPlace place) : place_(std::move(place)) {}
+    explicit HiveStore(RegistryPlace place) : place_(std::move(place)) {}
 
     // Through the running Wine server when there is one that a wine program
     // reaches; else from the file, with a warning when a server runs for its
