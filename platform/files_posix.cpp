@@ -60,13 +60,22 @@ DosError open_error(const std::string& name, int errno_value) {
     return folder_missing ? DosError::PATH_NOT_FOUND : DosError::FILE_NOT_FOUND;
 }
 
+// A file read is opened without blocking, so that a FIFO of that name never
+// holds the program; an appended one (the error log) is never reached
+// through a symbolic link.
 int open_flags(FileMode mode) {
     switch (mode) {
-    case FileMode::INPUT: return O_RDONLY;
+    case FileMode::INPUT: return O_RDONLY | O_NONBLOCK | O_NOCTTY;
     case FileMode::OUTPUT: return O_WRONLY | O_CREAT | O_TRUNC;
-    case FileMode::APPEND: return O_WRONLY | O_CREAT | O_APPEND;
+    case FileMode::APPEND: return O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
     }
     return O_RDONLY;
+}
+
+// A link, a FIFO, a device: a name that O_NOFOLLOW or O_NONBLOCK refused.
+bool is_special(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
 int write_all(int fd, std::string_view bytes) {
@@ -101,10 +110,19 @@ bool HostFile::is_open() const { return state_ && state_->fd.valid(); }
 DosError HostFile::open(const std::string& path, FileMode mode) {
     if (path.find('\0') != std::string::npos) return dos_error_from_errno(EINVAL);
     FileDescriptor fd(::open(path.c_str(), open_flags(mode) | O_CLOEXEC, 0644));
+    if (!fd.valid() && (errno == ELOOP || errno == ENXIO) && mode == FileMode::APPEND && is_special(path))
+        return DosError::ACCESS_ERROR;
     if (!fd.valid()) return open_error(path, errno);
     struct stat info;
     if (fstat(fd.get(), &info) != 0) return dos_error_from_errno(errno);
     if (S_ISDIR(info.st_mode)) return dos_error_from_errno(EISDIR);
+    // Only regular files are read (a device would never end) and appended
+    // to, and the log never through a second hard link: as root in a user's
+    // folder that could be any file of root's.
+    if (mode != FileMode::OUTPUT && !S_ISREG(info.st_mode)) return DosError::ACCESS_ERROR;
+    if (mode == FileMode::APPEND && info.st_nlink > 1) return DosError::ACCESS_ERROR;
+    if (mode != FileMode::OUTPUT && fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0)
+        return dos_error_from_errno(errno);
     state_ = std::make_unique<State>();
     state_->fd = std::move(fd);
     return DosError::NONE;

@@ -141,11 +141,21 @@ DosError HostFile::open(const std::string& path, FileMode mode) {
         access = FILE_APPEND_DATA | SYNCHRONIZE;  // every write goes to the end
         disposition = OPEN_ALWAYS;
     }
+    // The error log is appended to only as a file of its own name: a link
+    // (a reparse point) is opened as itself and refused, as is a file with a
+    // second hard link; only disk files are read or appended to.
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (mode == FileMode::APPEND ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     const HANDLE handle = CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                      nullptr, disposition, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return last_error();
     auto state = std::make_unique<State>();
     state->handle = handle;
+    if (mode != FileMode::OUTPUT && GetFileType(handle) != FILE_TYPE_DISK) return DosError::ACCESS_ERROR;
+    BY_HANDLE_FILE_INFORMATION facts{};
+    if (mode == FileMode::APPEND && (!GetFileInformationByHandle(handle, &facts) ||
+                                     (facts.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+                                     facts.nNumberOfLinks > 1))
+        return DosError::ACCESS_ERROR;
     if (mode == FileMode::OUTPUT && !SetEndOfFile(handle)) return last_error();
     state_ = std::move(state);
     return DosError::NONE;

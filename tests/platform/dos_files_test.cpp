@@ -85,6 +85,24 @@ const OpenFailure OPEN_FAILURES[] = {
      FileMode::INPUT, true, "Permission denied"},
     {"read-only file written", [](const TempFolder& t) { return t.write("ro", "x", 0444); },
      FileMode::APPEND, true, "Permission denied"},
+    // HALFLIFE.REG left as a FIFO or a device by a failed export: never waited for or read without end.
+    {"FIFO read", [](const TempFolder& t) { mkfifo((t / "HALFLIFE.REG").c_str(), 0644); return t / "HALFLIFE.REG"; },
+     FileMode::INPUT, false, "Path/File access error"},
+    {"device read", [](const TempFolder& t) {
+         std::filesystem::create_symlink("/dev/zero", t / "HALFLIFE.REG");
+         return t / "HALFLIFE.REG";
+     }, FileMode::INPUT, false, "Path/File access error"},
+    // The error log is appended to only as a file of its own name.
+    {"log that is a symbolic link", [](const TempFolder& t) {
+         std::filesystem::create_symlink(t.write("target", "kept"), t / "Corvane.ERR");
+         return t / "Corvane.ERR";
+     }, FileMode::APPEND, false, "Path/File access error"},
+    {"log with a second hard link", [](const TempFolder& t) {
+         std::filesystem::create_hard_link(t.write("target", "kept"), t / "Corvane.ERR");
+         return t / "Corvane.ERR";
+     }, FileMode::APPEND, false, "Path/File access error"},
+    {"log that is a FIFO", [](const TempFolder& t) { mkfifo((t / "Corvane.ERR").c_str(), 0644); return t / "Corvane.ERR"; },
+     FileMode::APPEND, false, "Path/File access error"},
 };
 
 void PrintTo(const OpenFailure& c, std::ostream* out) { *out << c.name; }
@@ -106,6 +124,7 @@ TEST_P(DosOpenFailure, EndsWithTheFileItsFolderAndTheFittingMessage) {
         {
             RestoreWitness machine;
             if (c.as_ordinary_user) become_ordinary_user();
+            alarm(10);  // an open that waits ends the test as a failure, not a hang
             dos_open(name, c.mode);
         },
         testing::ExitedWithCode(1), "^\\[restored\\]" + named(name) + c.message + "\n$");
