@@ -1,10 +1,13 @@
 #include "regedit/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,59 @@ namespace regedit {
 namespace {
 
 const char TEMP_MARK[] = ".lumvex-new-";
+
+// The new copy being written, removed by a signal that ends the run.
+char pending_copy[4096];
+
+void remove_copy_and_end(int signal_number) {
+    if (pending_copy[0] != '\0') unlink(pending_copy);
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+void install_copy_guard() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int ending : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action{};
+        // A signal our parent told us to ignore stays ignored.
+        if (sigaction(ending, nullptr, &action) != 0 || action.sa_handler != SIG_DFL) continue;
+        action.sa_handler = remove_copy_and_end;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        sigaction(ending, &action, nullptr);
+    }
+    // Past a file-size limit the write fails, and the copy is removed on the way out.
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+// Holds the ending signals off while the copy an ending signal removes
+// changes, so that no copy is ever made without being known.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal_number);
+        sigprocmask(SIG_BLOCK, &ending, &before_);
+    }
+    ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+// Sets the copy an ending signal removes ("" for none); signals held off.
+void guard_copy(const std::string& temp) {
+    const bool fits = temp.size() < sizeof pending_copy;
+    std::memcpy(pending_copy, temp.c_str(), fits ? temp.size() + 1 : 1);
+    if (!fits) pending_copy[0] = '\0';
+}
+
+bool permission_refused(int error_number) { return error_number == EACCES || error_number == EPERM; }
 
 }  // namespace
 
@@ -73,14 +129,22 @@ std::string temp_start(const std::string& path) {
 }
 
 bool replace_file(const std::string& path, const std::string& what, const struct stat& like,
-                  bool durable, const FileFill& fill, std::string& error) {
+                  bool durable, const FileFill& fill, std::string& error, bool* refused) {
     std::string temp = folder_of(path) + "/" + temp_start(path) + "XXXXXX";
-    Fd copy(mkstemp(temp.data()));
+    install_copy_guard();
+    Fd copy(-1);
+    {
+        EndingSignalsHeld held;
+        copy.fd = mkstemp(temp.data());
+        if (copy.fd >= 0) guard_copy(temp);
+    }
     const int fd = copy.fd;
     if (fd < 0) {
+        if (refused != nullptr) *refused = permission_refused(errno);
         error = "cannot create a new copy of " + what + " in " + folder_of(path) + ": " + cause(errno);
         return false;
     }
+    flock(fd, LOCK_EX);
     Failure failure = fill(fd);
     const char* step = "write";
     if (failure) {
@@ -95,9 +159,16 @@ bool replace_file(const std::string& path, const std::string& what, const struct
         }
     }
     if (copy.close() != 0 && !failure) failure = Failure::of(errno), step = "close";
-    if (!failure && rename(temp.c_str(), path.c_str()) != 0) failure = Failure::of(errno), step = "rename";
+    if (!failure && rename(temp.c_str(), path.c_str()) != 0) {
+        if (refused != nullptr) *refused = permission_refused(errno);
+        failure = Failure::of(errno), step = "rename";
+    }
+    {
+        EndingSignalsHeld held;
+        if (failure) unlink(temp.c_str());
+        guard_copy("");
+    }
     if (failure) {
-        unlink(temp.c_str());
         error = std::string("cannot ") + step + " the new copy " + temp + " of " + what + ": " + failure.cause;
         return false;
     }
@@ -255,11 +326,44 @@ bool already_holds(const std::string& path, const struct stat& seen, std::string
     }
 }
 
+// Writes `text` into the file `path` itself: only a regular file of one
+// link that we may write, opened without following a link; it is emptied,
+// written and flushed. False, `error` untouched, when it is no such file.
+bool write_in_place(const std::string& path, std::string_view text, std::string& error) {
+    Fd fd(open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st{};
+    if (fd.fd < 0 || fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+    Failure failure = ftruncate(fd.fd, 0) != 0 ? Failure::of(errno) : write_all(fd.fd, text);
+    if (!failure && fsync(fd.fd) != 0) failure = Failure::of(errno);
+    if (fd.close() != 0 && !failure) failure = Failure::of(errno);
+    if (failure) error = "cannot write " + path + " in place: " + failure.cause;
+    return !failure;
+}
+
 }  // namespace
+
+void remove_stale_copies(const std::string& path, bool under_lock) {
+    DIR* dir = opendir(folder_of(path).c_str());
+    if (dir == nullptr) return;
+    const std::string mark = temp_start(path);
+    while (const dirent* entry = readdir(dir)) {
+        if (std::strncmp(entry->d_name, mark.c_str(), mark.size()) != 0) continue;
+        if (!under_lock) {
+            Fd copy(openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            struct stat st{};
+            if (copy.fd < 0 || fstat(copy.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+                flock(copy.fd, LOCK_EX | LOCK_NB) != 0)
+                continue;
+        }
+        unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
+}
 
 bool write_whole_file(const std::string& path, std::string_view text, std::string& error) {
     // A file of that name keeps its mode; a new one (or one replacing a link) follows the umask.
     struct stat like{};
+    remove_stale_copies(path, false);
     const bool exists = lstat(path.c_str(), &like) == 0;
     if (exists && already_holds(path, like, text)) return true;
     if (!exists || !S_ISREG(like.st_mode)) like.st_mode = new_file_mode();
@@ -268,7 +372,15 @@ bool write_whole_file(const std::string& path, std::string_view text, std::strin
     auto fill = [text](int fd) { return write_all(fd, text); };
     // Whole or not there at all, but not flushed: an export is read at once and
     // made again at the next start, and a flush can take longer than the rest.
-    return replace_file(path, path, like, false, fill, error);
+    bool refused = false;
+    if (replace_file(path, path, like, false, fill, error, &refused)) return true;
+    // A folder we may not write (or a sticky one, the file another user's)
+    // that holds a file we may write: that file is written as it is.
+    if (!refused) return false;
+    std::string in_place;
+    if (write_in_place(path, text, in_place)) return true;
+    if (!in_place.empty()) error = in_place;
+    return false;
 }
 
 }  // namespace regedit

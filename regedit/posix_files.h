@@ -50,10 +50,19 @@ std::string temp_start(const std::string& path);
 // replaced, never written through) and, when `durable`, flushes the folder.
 // The copy gets the mode of `like` and, where allowed, its owner; `what`
 // names the file in messages. On failure the copy is removed and `path` is as
-// it was.
+// it was; so it is when SIGINT, SIGTERM or SIGHUP end the run meanwhile, and
+// a file-size limit makes the write fail rather than end the run. While it
+// is written the copy is locked (flock), which tells a live writer's copy
+// from one a killed run left. `refused`, when given, is set when the copy
+// could not be made or renamed for want of permission.
 using FileFill = std::function<Failure(int fd)>;
 bool replace_file(const std::string& path, const std::string& what, const struct stat& like,
-                  bool durable, const FileFill& fill, std::string& error);
+                  bool durable, const FileFill& fill, std::string& error, bool* refused = nullptr);
+
+// Removes the new copies of `path` (temp_start) that killed runs left. Under
+// the file's lock every copy is one; without it only our own regular files
+// that no writer holds locked are.
+void remove_stale_copies(const std::string& path, bool under_lock);
 
 // "cannot read WHAT: it is a FIFO, not a regular file", for a file of `mode`
 // that is not a regular one.

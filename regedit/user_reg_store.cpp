@@ -44,19 +44,6 @@ bool make_folders(const std::string& folder, std::string& error) {
     return true;
 }
 
-// Copies left by a writer that was killed; only called under the lock.
-void remove_stale_copies(const std::string& path) {
-    DIR* dir = opendir(folder_of(path).c_str());
-    if (dir == nullptr) return;
-    std::string mark = temp_start(path);
-    while (const dirent* entry = readdir(dir)) {
-        if (std::strncmp(entry->d_name, mark.c_str(), mark.size()) == 0) {
-            unlinkat(dirfd(dir), entry->d_name, 0);
-        }
-    }
-    closedir(dir);
-}
-
 // Asks the system to begin writing the file's pages to the disk, without
 // waiting: what the flush that follows waits for is then partly done.
 void start_writeback(int fd) {
@@ -206,7 +193,7 @@ bool merge_into_file(const RegistryPlace& place, const std::vector<ImportOp>& op
                 "\"wineserver -k\", then try again)";
         return false;
     }
-    remove_stale_copies(path);
+    remove_stale_copies(path, true);
     // The file is read once; those bytes are checked, merged and written from.
     FileBytes bytes;
     bool missing = false;

@@ -1426,4 +1426,100 @@ TEST(RegeditCommand, SixteenConcurrentImportsAllLand) {
     }
 }
 
+// An export leaves no new copy beside its file: not when a file-size limit
+// that would end the run makes it fail, nor when SIGTERM ends it; copies
+// that killed runs left are cleared by the next export, a live writer's
+// (locked) never.
+TEST(RegeditCommand, AnExportLeavesNoCopyBeside) {
+    Scratch scratch;
+    std::string registry = scratch.put("user.reg", big_hive(4 << 20));
+    RunOptions options = with_registry(registry, scratch.path());
+    options.file_size_limit = 16;
+    options.file_size_signal = true;
+    Outcome limited = run_regedit({"/e", "out.reg", "HKEY_CURRENT_USER\\Filler"}, options);
+    EXPECT_EQ(limited.status, 1) << limited.err;  // its message too is cut at the limit
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"user.reg"}));
+
+    options = with_registry(registry, scratch.path());
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run_regedit({"/e", "out.reg", "HKEY_CURRENT_USER\\Filler"}, options).status, 0);
+    long run_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    for (int round = 0; round < 20; ++round) {
+        std::filesystem::remove(scratch / "out.reg");
+        pid_t pid = start_regedit({"/e", "out.reg", "HKEY_CURRENT_USER\\Filler"}, options, scratch / "err");
+        usleep(static_cast<useconds_t>(run_us * (10 + round) / 30));
+        kill(pid, SIGTERM);
+        wait_status(pid);
+        for (const std::string& name : scratch.names()) {
+            EXPECT_EQ(name.find(".out.reg.lumvex-new-"), std::string::npos) << round << ": " << name;
+        }
+    }
+
+    std::string stale = scratch.put(".out.reg.lumvex-new-Stale1", "half");
+    std::string live = scratch.put(".out.reg.lumvex-new-Live01", "busy");
+    int held = open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    Outcome exported = run_regedit({"/e", "out.reg", "HKEY_CURRENT_USER\\Filler"}, options);
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    close(held);
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{".out.reg.lumvex-new-Live01", "err", "out.reg", "user.reg"}));
+}
+
+// Where no new copy can be made beside the export file (a folder we may not
+// write) or renamed over it (a sticky folder, the file another user's), a
+// regular file of one link that we may write is written in place; a link
+// of that name is not written through.
+TEST(RegeditCommand, AnExportWritesInPlaceWhereNoCopyCanBeMade) {
+    const bool root = geteuid() == 0;
+    const uid_t nobody = 65534;
+    if (root && !user_can_run_regedit(nobody)) GTEST_SKIP() << "user nobody cannot run " << REGEDIT_BINARY;
+    const uid_t runner = root ? nobody : geteuid();
+    enum Kind { PLAIN, STICKY, SYMLINK, HARD_LINK };
+    for (Kind kind : {PLAIN, STICKY, SYMLINK, HARD_LINK}) {
+        if (kind == STICKY && !root) continue;  // the file must be another user's
+        Scratch scratch;
+        chmod(scratch.path().c_str(), 0755);
+        std::string registry = scratch.put("user.reg", fixture("wine-user-before.reg"));
+        chmod(registry.c_str(), 0644);
+        std::string game = scratch / "game";
+        std::filesystem::create_directory(game);
+        std::string file = game + "/HALFLIFE.REG";
+        std::string target = scratch.put("target.reg", "old text\r\n");
+        chown(target.c_str(), runner, runner);
+        chmod(target.c_str(), 0666);
+        if (kind == SYMLINK) std::filesystem::create_symlink(target, file);
+        if (kind == HARD_LINK) std::filesystem::create_hard_link(target, file);
+        if (kind == PLAIN || kind == STICKY) write_file(file, "old text\r\n");
+        chown(file.c_str(), kind == STICKY ? 0 : runner, kind == STICKY ? 0 : runner);
+        chmod(file.c_str(), kind == STICKY ? 0666 : 0644);
+        if (kind == STICKY) {
+            chmod(game.c_str(), 01777);
+        } else {
+            chown(game.c_str(), runner, runner);
+            chmod(game.c_str(), 0555);
+        }
+        struct stat before{};
+        lstat(file.c_str(), &before);
+        RunOptions options = with_registry(registry, game);
+        options.user = root ? nobody : 0;
+        Outcome exported = run_regedit({"/e", "HALFLIFE.REG", PROFILE_KEY}, options);
+        chmod(game.c_str(), 0755);
+        struct stat after{};
+        lstat(file.c_str(), &after);
+        if (kind == PLAIN || kind == STICKY) {
+            EXPECT_EQ(exported.status, 0) << kind << ": " << exported.err;
+            EXPECT_NE(read_file(file).find("\"gamma\"=\"2.500000\"\r\n"), std::string::npos) << kind;
+            EXPECT_EQ(after.st_ino, before.st_ino) << kind;
+            EXPECT_EQ(after.st_uid, before.st_uid) << kind;
+        } else {
+            EXPECT_EQ(exported.status, 1) << kind << ": " << exported.err;
+            EXPECT_EQ(read_file(target), "old text\r\n") << kind;
+        }
+        EXPECT_EQ(std::filesystem::directory_iterator(game) == std::filesystem::directory_iterator(), false);
+        for (const auto& entry : std::filesystem::directory_iterator(game)) {
+            EXPECT_EQ(entry.path().filename(), "HALFLIFE.REG") << kind;
+        }
+    }
+}
+
 }  // namespace

@@ -86,6 +86,7 @@ struct RunOptions {
     std::string cwd;
     uid_t user = 0;                          // run as this user when not 0
     long file_size_limit = -1;               // RLIMIT_FSIZE in bytes
+    bool file_size_signal = false;           // SIGXFSZ left as it is (it ends the run) under the limit
     mode_t umask = 022;
 };
 
@@ -103,7 +104,7 @@ inline pid_t start_regedit(const std::vector<std::string>& args, const RunOption
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     ::umask(options.umask);
     if (options.file_size_limit >= 0) {
-        signal(SIGXFSZ, SIG_IGN);
+        signal(SIGXFSZ, options.file_size_signal ? SIG_DFL : SIG_IGN);
         rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                      static_cast<rlim_t>(options.file_size_limit)};
         setrlimit(RLIMIT_FSIZE, &limit);
