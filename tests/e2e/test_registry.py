@@ -7,6 +7,7 @@ there (dosdevices/, drive_c/); HOME is a temporary folder of the test's own.
 
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
 
@@ -109,6 +110,23 @@ class FirstStart(unittest.TestCase):
                     self.assertEqual(f.read(), b"REGEDIT4\r\n\r\n")
                 self.assertFalse(os.path.exists(os.path.join(layout.home, ".local")), "an export creates nothing")
                 t.close()
+
+
+@unittest.skipUnless(shutil.which("man"), "man is not installed")
+class ManualPage(unittest.TestCase):
+    """The key and the commands in the manual page are never broken or hyphenated."""
+
+    def test_the_key_stands_whole_at_any_width(self):
+        page = os.path.join(HERE, "..", "..", "doc", "lumvex.1")
+        key = "HKEY_CURRENT_USER\\Software\\Valve\\Half-Life\\Player Profiles\\Player\\CVAR\\"
+        for width in ("60", "80", "120"):
+            with self.subTest(width):
+                done = subprocess.run(["man", "-l", page], capture_output=True, check=True,
+                                      env=dict(os.environ, MANWIDTH=width, LC_ALL="C.UTF-8", MANPAGER="cat",
+                                               PAGER="cat"))
+                text = done.stdout.decode()
+                self.assertIn(key, [line.strip() for line in text.splitlines()], text[:2000])
+                self.assertIn('regedit /e HALFLIFE.REG "HKEY_CURRENT_USER\\...\\CVAR\\"', text)
 
 
 if __name__ == "__main__":
