@@ -207,20 +207,54 @@ bool read_only_file(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// Writes `bytes` into the file `path` itself: only a regular file of one
+// link that we may write, opened without following a link, emptied, written
+// and flushed. `usable` false (nothing done) when it is no such file.
+DosError write_in_place(const std::string& path, std::string_view bytes, bool& usable) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info;
+    usable = fd.valid() && fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+    if (!usable) return DosError::NONE;
+    int error = ftruncate(fd.get(), 0) != 0 ? errno : write_all(fd.get(), bytes);
+    if (error == 0 && fsync(fd.get()) != 0) error = errno;
+    const int close_error = fd.close();
+    if (error == 0) error = close_error;
+    return error == 0 ? DosError::NONE : dos_error_from_errno(error);
+}
+
+// A new copy could not be made or renamed over `path` for want of
+// permission (`cause`): a folder we may not write, or a sticky one where the
+// file is another user's. A file there that we may write is written as it is.
+DosError refused_copy(const std::string& path, std::string_view bytes, int cause) {
+    if (cause == EACCES || cause == EPERM) {
+        bool usable = false;
+        const DosError written = write_in_place(path, bytes, usable);
+        if (usable) return written;
+    }
+    return open_error(path, cause);
+}
+
+}  // namespace
+
 DosError host_replace_file(const std::string& path, std::string_view bytes) {
     if (path.find('\0') != std::string::npos) return dos_error_from_errno(EINVAL);
     if (read_only_file(path)) return DosError::PERMISSION_DENIED;
     std::string created;
     FileDescriptor fd = create_beside(path, created);
-    if (!fd.valid()) return open_error(path, errno);
+    if (!fd.valid()) return refused_copy(path, bytes, errno);
     int error = write_all(fd.get(), bytes);
     if (error == 0 && fsync(fd.get()) != 0) error = errno;
     const int close_error = fd.close();
     if (error == 0) error = close_error;
-    DosError result = error == 0 ? DosError::NONE : dos_error_from_errno(error);
-    if (result == DosError::NONE && rename(created.c_str(), path.c_str()) != 0) result = open_error(path, errno);
-    if (result != DosError::NONE) unlink(created.c_str());
-    return result;
+    if (error == 0 && rename(created.c_str(), path.c_str()) != 0) {
+        const int cause = errno;
+        unlink(created.c_str());
+        return refused_copy(path, bytes, cause);
+    }
+    if (error != 0) unlink(created.c_str());
+    return error == 0 ? DosError::NONE : dos_error_from_errno(error);
 }
 
 DosError host_check_new_file(const std::string& path) {

@@ -242,6 +242,66 @@ TEST(DosReplaceFile, FailureLeavesWhatWasThereAndNothingBeside) {
     }
 }
 
+// A folder the writer may not write (or a sticky one, the file another
+// user's) holding a HALFLIFE.REG the writer may write: it is written in
+// place; a link of that name is not written through.
+TEST(DosReplaceFile, WritesInPlaceWhereNoNewCopyCanBeMade) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempFolder&, const std::string&)> make;  // the folder and the file's name
+        bool written;
+    };
+    const uid_t writer = geteuid() == 0 ? 65534 : geteuid();
+    const Case cases[] = {
+        {"writable file in a read-only folder", [&](const TempFolder& t, const std::string& name) {
+             t.write("HALFLIFE.REG", "old", 0644);
+             chown(name.c_str(), writer, writer);
+             chmod(t.path().c_str(), 0555);
+         }, true},
+        {"symbolic link in a read-only folder", [&](const TempFolder& t, const std::string& name) {
+             symlink(t.write("target", "old", 0666).c_str(), name.c_str());
+             chmod(t.path().c_str(), 0555);
+         }, false},
+        {"hard link in a read-only folder", [&](const TempFolder& t, const std::string& name) {
+             link(t.write("target", "old", 0666).c_str(), name.c_str());
+             chmod(t.path().c_str(), 0555);
+         }, false},
+        {"another user's file in a sticky folder", [&](const TempFolder& t, const std::string& name) {
+             t.write("HALFLIFE.REG", "old", 0666);
+             chown(name.c_str(), 0, 0);
+             chmod(name.c_str(), 0666);
+             chmod(t.path().c_str(), 01777);
+         }, true},
+    };
+    for (const Case& c : cases) {
+        const bool sticky = std::string(c.name).find("sticky") != std::string::npos;
+        if (sticky && geteuid() != 0) continue;  // the file must be another user's
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string name = folder / "HALFLIFE.REG";
+        c.make(folder, name);
+        struct stat before{};
+        lstat(name.c_str(), &before);
+        const std::vector<std::string> names = folder_names(folder.path());
+        EXPECT_EXIT(
+            {
+                if (geteuid() == 0 && setuid(writer) != 0) _exit(99);
+                _exit(static_cast<int>(dos_replace_file(name, "five\r\nlines\r\n")));
+            },
+            testing::ExitedWithCode(c.written ? 0 : static_cast<int>(DosError::PERMISSION_DENIED)), "");
+        chmod(folder.path().c_str(), 0755);
+        struct stat after{};
+        lstat(name.c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(folder_names(folder.path()), names) << "nothing new left beside it";
+        if (c.written) {
+            EXPECT_EQ(folder.read("HALFLIFE.REG"), "five\r\nlines\r\n");
+        } else {
+            EXPECT_EQ(folder.read("target"), "old") << "never written through";
+        }
+    }
+}
+
 TEST(DosReplaceFile, RemovedWorkingFolderIsPathNotFound) {
     TempFolder folder;
     const std::string game = folder / "game";
