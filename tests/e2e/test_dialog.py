@@ -401,7 +401,9 @@ class Dialog(unittest.TestCase):
     def test_halflife_reg_that_cannot_be_written_is_shown(self):
         as_root = os.geteuid() == 0
         cases = [
-            ("permission", lambda game: os.chmod(game, 0o555), "Permission denied"),
+            # A folder that takes no new file and holds no HALFLIFE.REG to write in place.
+            ("permission", lambda game: (os.remove(os.path.join(game, "HALFLIFE.REG")), os.chmod(game, 0o555)),
+             "Permission denied"),
             ("a folder in its place", lambda game: (os.remove(os.path.join(game, "HALFLIFE.REG")),
                                                     os.mkdir(os.path.join(game, "HALFLIFE.REG"))),
              "Path/File access error"),
