@@ -72,3 +72,10 @@ int cp437_from_glyph(char32_t code_point) {
         if (cp437_glyph(static_cast<uint8_t>(byte)) == code_point) return byte;
     return -1;
 }
+
+int cp437_from_typed(char32_t code_point) {
+    if (code_point < 32 || code_point == 127) return -1;
+    if (code_point == 0x03B2) return 225;  // Greek beta, drawn like the sharp s
+    if (code_point == 0x03BC) return 230;  // Greek mu, drawn like the micro sign
+    return cp437_from_unicode(code_point);
+}

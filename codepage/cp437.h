@@ -18,3 +18,9 @@ char16_t cp437_glyph(uint8_t byte);
 // The byte whose screen picture is `code_point` (the lowest one, 0 never), or
 // -1 where no cell shows it.
 int cp437_from_glyph(char32_t code_point);
+
+// The byte of a character typed on a keyboard, for every back end's key
+// input: 32..126 or 128..255, or -1 where code page 437 lacks it or it would
+// read as a control key (a typed "←" is not Esc). The Greek beta and mu its
+// pictures show (225, 230) count as typed too.
+int cp437_from_typed(char32_t code_point);

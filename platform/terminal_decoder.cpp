@@ -5,8 +5,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "codepage/cp437.h"
 #include "platform/keyboard.h"
-#include "platform/terminal_glyphs.h"
 #include "platform/video.h"
 
 namespace {

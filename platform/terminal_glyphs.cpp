@@ -66,13 +66,6 @@ char cp437_ascii(uint8_t c) {
     return ASCII_HIGH[c - 127];
 }
 
-int cp437_from_typed(char32_t code_point) {
-    if (code_point < 32 || code_point == 127) return -1;
-    if (code_point == 0x03B2) return 225;  // Greek beta, drawn like the sharp s
-    if (code_point == 0x03BC) return 230;  // Greek mu, drawn like the micro sign
-    return cp437_from_unicode(code_point);
-}
-
 TerminalColor terminal_color(uint8_t attribute, int colors) {
     // PC order: black, blue, green, cyan, red, magenta, brown, light grey.
     static constexpr int16_t CURSES_ORDER[8] = {0, 4, 2, 6, 1, 5, 3, 7};

@@ -13,10 +13,6 @@ char cp437_acs(uint8_t c);
 // A printable ASCII character that stands in for `c` on a terminal with neither.
 char cp437_ascii(uint8_t c);
 
-// The code page 437 byte of a typed character: 32..126 or 128..255, or -1 when
-// code page 437 lacks it or it would read as a control key (a typed "←" is not Esc).
-int cp437_from_typed(char32_t code_point);
-
 // Whether the user's character set is UTF-8, from the locale's name as POSIX
 // picks it (the first of LC_ALL, LC_CTYPE and LANG that is set and not empty;
 // "C" without one): its codeset, after the '.' and before any '@', is UTF-8

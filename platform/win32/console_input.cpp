@@ -62,7 +62,8 @@ ConsoleKey console_key(const KEY_EVENT_RECORD& record, InputEvent& event) {
     }
     if (typed != 0) {
         if (typed == 3) return ConsoleKey::INTERRUPT;
-        int character = typed < 32 ? typed : typed == 127 ? 8 : cp437_from_unicode(typed);
+        // The same byte as the terminal's decoder gives for the character.
+        int character = typed < 32 ? typed : typed == 127 ? 8 : cp437_from_typed(typed);
         if (character <= 0) return ConsoleKey::IGNORED;  // not in code page 437
         // The scan code comes along for the keys of the main block, as the BIOS gives it.
         uint8_t scan = character < 128 && record.wVirtualScanCode < 128 ? static_cast<uint8_t>(record.wVirtualScanCode) : 0;

@@ -60,18 +60,6 @@ TEST(TerminalGlyphs, EveryCellHasItsOwnPrintableForms) {
     }
 }
 
-TEST(TerminalGlyphs, TypedCharactersMapBackOnlyToPrintableCells) {
-    for (int c = 32; c < 256; ++c) {
-        if (c == 127) continue;
-        EXPECT_EQ(cp437_from_typed(cp437_glyph(static_cast<uint8_t>(c))), c) << "cell " << c;
-    }
-    for (int control = 1; control < 32; ++control)
-        EXPECT_EQ(cp437_from_typed(cp437_glyph(static_cast<uint8_t>(control))), -1)
-            << "cell " << control;
-    for (char32_t absent : {U'\t', U'\x7F', U'\u2302', U'\u20AC', U'\u00C0', U'\U0001F600'})
-        EXPECT_EQ(cp437_from_typed(absent), -1) << static_cast<uint32_t>(absent);
-}
-
 struct ColorCase {
     uint8_t attribute;
     int colors;

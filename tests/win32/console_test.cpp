@@ -60,6 +60,10 @@ TEST(ConsoleKey, RecordsGiveTheBiosCodesOfAPcKeyboard) {
         {"F1 without a scan code", key_record(VK_F1, 0, 0), 0, SCAN_F1},
         {"Ctrl+End without a scan code", key_record(VK_END, 0, 0, LEFT_CTRL_PRESSED), 0, SCAN_CTRL_END},
         {"e acute, typed", key_record('E', 0x12, L'\u00E9'), 0x82, 0},
+        // The terminal's decoder gives the same bytes: one mapping for both back ends.
+        {"Greek beta, typed", key_record('B', 0x30, L'\u03B2'), 225, 0},
+        {"sharp s, typed", key_record(VK_OEM_4, 0x0C, L'\u00DF'), 225, 0},
+        {"Greek mu, typed", key_record('M', 0x32, L'\u03BC'), 230, 0},
         {"Delete typed as DEL", key_record(VK_BACK, 0x0E, 127), 8, 0x0E},
     };
     for (const KeyCase& c : cases) {
