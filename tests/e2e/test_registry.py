@@ -11,7 +11,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import LUMVEX_BIN, REGEDIT_BIN, Terminal, run_without_terminal
+from harness import KEYS, LUMVEX_BIN, REGEDIT_BIN, Terminal, run_without_terminal
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FAKE_REGEDIT = os.path.join(HERE, "fake_regedit.py")
@@ -21,6 +21,23 @@ NOT_READ = "The values could not be read from the registry."
 GAME = os.path.join("drive_c", "Sierra", "Half-Life")
 WHAT_A_PREFIX_HOLDS = ("a Wine prefix holds the folder dosdevices, or the folder drive_c beside system.reg or "
                        "user.reg")
+
+
+def user_reg(brightness, gamma):
+    """A Wine user.reg holding the game's two values."""
+    return ("WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n\n"
+            "[Software\\\\Valve\\\\Half-Life\\\\Player Profiles\\\\Player\\\\CVAR] 1798693164\n"
+            "#time=1dd98e3b47dd538\n\"brightness\"=\"%s\"\n\"gamma\"=\"%s\"\n" % (brightness, gamma))
+
+
+def write(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def read(path):
+    with open(path) as f:
+        return f.read()
 
 
 class Layout:
@@ -94,8 +111,7 @@ class FirstStart(unittest.TestCase):
             with self.subTest(name):
                 layout = Layout(self)
                 if user_reg is not None:
-                    with open(os.path.join(layout.prefix, "user.reg"), "w") as f:
-                        f.write(user_reg)
+                    write(os.path.join(layout.prefix, "user.reg"), user_reg)
                 folder = layout.game if in_game else layout.home
                 t = Terminal([LUMVEX_BIN], env={"HOME": layout.home, "LUMVEX_REGEDIT": None}, cwd=folder)
                 self.addCleanup(t.close)
@@ -110,6 +126,31 @@ class FirstStart(unittest.TestCase):
                     self.assertEqual(f.read(), b"REGEDIT4\r\n\r\n")
                 self.assertFalse(os.path.exists(os.path.join(layout.home, ".local")), "an export creates nothing")
                 t.close()
+
+
+@unittest.skipUnless(os.path.isfile(REGEDIT_BIN) and os.access(REGEDIT_BIN, os.X_OK), "our regedit is not built")
+class GameFolder(unittest.TestCase):
+    def test_started_in_the_games_folder_the_dialog_shows_and_changes_its_prefix(self):
+        """With a ~/.wine of other values beside it, as most players have."""
+        layout = Layout(self)
+        game_reg = os.path.join(layout.prefix, "user.reg")
+        write(game_reg, user_reg("1.5", "2"))
+        os.makedirs(os.path.join(layout.home, ".wine", "dosdevices"))
+        home_reg = os.path.join(layout.home, ".wine", "user.reg")
+        write(home_reg, user_reg("9", "9"))
+        t = Terminal([LUMVEX_BIN], env={"HOME": layout.home, "LUMVEX_REGEDIT": None}, cwd=layout.game)
+        self.addCleanup(t.close)
+        t.wait_for(TITLE)
+        t.wait_for(lambda t: t.cursor() == (BUTTON_ROW, 4, True))
+        self.assertEqual((t.row_text(9)[41:51], t.row_text(12)[41:51]), (" 1.5      ", " 2        "))
+        t.send(KEYS["SHIFT_TAB"] + KEYS["BACKSPACE"] * 5 + b"2.5")  # Gamma, a new value
+        t.wait_for(lambda t: t.row_text(12)[41:51] == "2.5       ")
+        t.send(KEYS["TAB"] + KEYS["ENTER"])  # Go
+        t.wait_for(lambda t: '"gamma"="2.5"' in read(game_reg))
+        t.send(KEYS["TAB"] + b" ")  # Exit
+        self.assertEqual(t.wait_exit(), 0)
+        self.assertIn('"brightness"="1.5"', read(game_reg))
+        self.assertEqual(read(home_reg), user_reg("9", "9"))
 
 
 @unittest.skipUnless(shutil.which("man"), "man is not installed")

@@ -264,7 +264,7 @@ TEST_F(WineRegedit, WineStartsAfterOurImport) {
 
 // Started in the game's folder inside a prefix that wineboot made, with no
 // WINEPREFIX and a ~/.wine of its own, our regedit changes the game's
-// prefix, and Wine reads the value there.
+// prefix, and Wine reads the value there; with the game's server running too.
 TEST_F(WineRegedit, StartedInTheGamesFolderTheGamesPrefixGetsTheValues) {
     const std::string game = prefix_ + "/drive_c/Sierra/Half-Life";
     std::filesystem::create_directories(game);
@@ -282,6 +282,18 @@ TEST_F(WineRegedit, StartedInTheGamesFolderTheGamesPrefixGetsTheValues) {
                                  "HKCU\\Software\\Valve\\Half-Life\\Player Profiles\\Player\\CVAR",
                                  "/v", "gamma"}, &out), 0);
     EXPECT_NE(out.find("2.5"), std::string::npos) << out;
+    // While the game runs, the change goes through its server all the same.
+    start_persistent_server();
+    std::string second = fixture("import-five-lines.reg");
+    second.replace(second.find("2.5"), 3, "1.8");
+    write_file(game + "/HALFLIFE.REG", second);
+    Outcome through_server = run_regedit({"HALFLIFE.REG"}, options);
+    ASSERT_EQ(through_server.status, 0) << through_server.err;
+    EXPECT_EQ(run_wine(prefix_, {"wine", "reg", "query",
+                                 "HKCU\\Software\\Valve\\Half-Life\\Player Profiles\\Player\\CVAR",
+                                 "/v", "gamma"}, &out), 0);
+    EXPECT_NE(out.find("1.8"), std::string::npos) << out;
+    EXPECT_EQ(read_file(other), fixture("wine-user-before.reg"));
 }
 
 // The keys of OUR_IMPORT as an export of ours gives them, values by name.
