@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import KEYS, Terminal  # noqa: E402
+from harness import KEYS, Terminal, run_without_terminal  # noqa: E402
 
 
 # A registry where the installed regedit looks without any setting, with values
@@ -50,6 +50,21 @@ def check_dialog(program):
                 raise SystemExit("installed lumvex did not export the registry's values to HALFLIFE.REG")
 
 
+def check_help(program):
+    """--help ends with the registry Go changes, as the installed regedit (not Wine's) finds it."""
+    with tempfile.TemporaryDirectory() as home:
+        home = os.path.realpath(home)
+        data = os.path.join(home, "data")
+        env = {"HOME": home, "XDG_DATA_HOME": data,
+               "LUMVEX_REGEDIT": None, "LUMVEX_REGISTRY": None, "WINEPREFIX": None}
+        done = run_without_terminal([program, "--help"], env=env, cwd=home)
+        text = done.stdout.decode()
+        if done.returncode != 0 or f"  registry: {data}/lumvex/user.reg\n" not in text:
+            raise SystemExit("installed lumvex --help does not name the registry Go changes:\n" + text)
+        if os.listdir(home):
+            raise SystemExit("installed lumvex --help left files in HOME: %s" % os.listdir(home))
+
+
 def check_documents(program):
     share = os.path.join(os.path.dirname(os.path.dirname(program)), "share")
     docs = os.path.join(share, "doc", "lumvex")
@@ -73,8 +88,10 @@ def check_documents(program):
 
 def main(program):
     check_dialog(program)
+    check_help(program)
     check_documents(program)
-    print("installed lumvex: showed its registry's values and quit with status 0; its documents are in place")
+    print("installed lumvex: showed its registry's values and quit with status 0, named that registry in --help; "
+          "its documents are in place")
 
 
 if __name__ == "__main__":
