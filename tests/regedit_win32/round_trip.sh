@@ -17,6 +17,8 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 crlf() { sed 's/$/\r/'; }
 
 wine "$exe" --version | grep -q '^regedit (lumvex) ' || fail "wine did not run our regedit.exe"
+wine "$exe" --which-registry | tr -d '\r' | grep -qx 'registry: HKEY_CURRENT_USER' ||
+    fail "--which-registry does not name HKEY_CURRENT_USER"
 remove_key
 
 # Values in the order the registry keeps them, by name, so that the export
