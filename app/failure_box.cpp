@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/message_box.h"
+#include "codepage/shown_text.h"
 #include "profile_lines.h"
 #include "platform/program_state.h"
 
@@ -23,29 +24,6 @@ const StateReset pending_state{[] {
     pending_output.clear();
     pending = false;
 }};
-
-// The code point of the UTF-8 sequence at `at` and its length; 0 bytes when
-// the bytes there are no valid sequence.
-struct Decoded {
-    char32_t code_point;
-    size_t length;
-};
-Decoded decode_utf8(std::string_view bytes, size_t at) {
-    const auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
-    const uint8_t first = byte(at);
-    if (first < 0x80) return {first, 1};
-    const size_t length = first >= 0xF0 && first <= 0xF4 ? 4 : first >= 0xE0 ? 3 : first >= 0xC2 ? 2 : 0;
-    if (first > 0xF4 || length == 0 || at + length > bytes.size()) return {0, 0};
-    char32_t code_point = first & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return {0, 0};
-        code_point = code_point << 6 | (byte(at + i) & 0x3F);
-    }
-    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code_point < smallest[length] || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF))
-        return {0, 0};
-    return {code_point, length};
-}
 
 // One line of output as code page 437 text fit for the box.
 void append_cp437(std::string& line, char32_t code_point) {
@@ -120,7 +98,7 @@ std::vector<std::string> output_box_lines(std::string_view output, size_t width,
             ++at;
             continue;
         }
-        const Decoded decoded = decode_utf8(output, at);
+        const Utf8Char decoded = utf8_decode(output, at);
         append_cp437(line, decoded.length == 0 ? U'?' : decoded.code_point);
         at += std::max<size_t>(decoded.length, 1);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "child_runner.h"
+#include "codepage/shown_text.h"
 #include "host.h"
 #include "host_child.h"
 #include "host_watch.h"
@@ -285,9 +286,12 @@ void child_output(std::string_view bytes) {
     if (!ever_kept) keep_tail(teletyped_output, bytes);
 }
 
+// What the children printed goes to a terminal the program has given back:
+// shown as text, never acted on (a title, a cleared screen, the alternate
+// screen or mouse reporting left on).
 void child_output_write_at_end(bool fatal) {
-    if (fatal && !ever_kept) host_write_error(last_part(teletyped_output));
-    host_write_error(last_part(kept_output));
+    if (fatal && !ever_kept) host_write_error(shown_text(last_part(teletyped_output)));
+    host_write_error(shown_text(last_part(kept_output)));
 }
 
 void child_group_kill() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "child_runner.h"
+#include "codepage/shown_text.h"
 #include "host.h"
 #include "platform/backend.h"
 #include "platform/dos.h"
@@ -17,12 +18,13 @@ void platform_end(const ProgramEnd& end) {
         std::exit(end.code);
     case ProgramEnd::FATAL_ERROR:
         child_output_write_at_end(true);
-        host_write_error(std::string(end.message) + '\n');
+        // A message names files and folders, whose names may hold anything.
+        host_write_error(shown_text(end.message) + '\n');
         std::exit(1);
     case ProgramEnd::START_FAILURE: {
         std::string text(platform_program().name);
         if (!text.empty()) text += ": ";
-        host_write_error(text.append(end.message) + '\n');
+        host_write_error(text.append(shown_text(end.message)) + '\n');
         std::exit(1);
     }
     case ProgramEnd::INTERRUPTED:

@@ -363,6 +363,37 @@ TEST_F(ChildCommand, FatalErrorShowsWhatChildrenPrintedBeforeAnyWindow) {
         testing::ExitedWithCode(0), "^imported\n$");
 }
 
+// `text` as a regular expression that matches just it.
+std::string literally(const std::string& text) {
+    std::string pattern;
+    for (char c : text) {
+        if (std::string_view(".[]{}()\\*+?^$|").find(c) != std::string_view::npos) pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+// What children printed reaches a terminal the program has given back: its
+// control sequences are shown, never acted on; so are those in a folder's
+// name in a fatal message.
+TEST_F(ChildCommand, OutputAtTheEndIsShownNotActedOn) {
+    const std::string hostile = script("hostile", "printf '\\033]0;owned\\007\\033[2J\\033[?1049h\\033[?1000hdone\\r\\n'");
+    const std::string shown = "^[]0;owned^G^[[2J^[[?1049h^[[?1000hdone\r\n";
+    EXPECT_EXIT(
+        {
+            dos_keep_child_output(true);
+            dos_run_command(hostile);
+            platform_exit(0);
+        },
+        testing::ExitedWithCode(0), "^" + literally(shown) + "$");
+    EXPECT_EXIT(
+        {
+            dos_run_command(hostile);
+            dos_fatal_error("HALFLIFE.REG in /games/\x1b]0;x\x07: File not found");
+        },
+        testing::ExitedWithCode(1), "^" + literally(shown + "HALFLIFE.REG in /games/^[]0;x^G: File not found\n") + "$");
+}
+
 bool process_gone(pid_t pid) {
     for (int i = 0; i < 200; ++i) {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
