@@ -18,15 +18,30 @@
 # and its peak resident set (KiB); the figures are medians of RUNS runs (at least
 # 5), with the minimum and maximum, the measurements of one size taking turns. A
 # timed command that fails, or an export that holds no profile, stops the run.
-#   bench/regedit/run.sh PATH/TO/regedit [RUNS]
+# Peaks are the process's VmHWM (ru_maxrss): with the hive read into memory,
+# they count its bytes.
+#   bench/regedit/run.sh [--compare OTHER/regedit] PATH/TO/regedit [RUNS]
+# --compare times a second build in the same interleaved run, on a copy of the
+# hive of its own, and prints its rows beside ours (the figures before and after
+# a change, measured together).
 # The hive comes from LUMVEX_BENCH_HIVE, or else shared/fixtures/registry/
 # wine-user-before.reg beside the repository, or else the tests' copy of it.
 set -euo pipefail
 
+other=""
+if [[ ${1:-} == --compare ]]; then
+    other=${2:-}
+    shift 2 || true
+    if [[ ! -x "$other" ]]; then
+        echo "run.sh: --compare needs a regedit to run" >&2
+        exit 2
+    fi
+    other=$(realpath "$other")
+fi
 regedit=${1:-}
 runs=${2:-7}
 if [[ ! -x "$regedit" ]] || ! [[ $runs =~ ^[0-9]+$ ]] || ((runs < 5)); then
-    echo "usage: $0 PATH/TO/regedit [RUNS, at least 5]" >&2
+    echo "usage: $0 [--compare OTHER/regedit] PATH/TO/regedit [RUNS, at least 5]" >&2
     exit 2
 fi
 regedit=$(realpath "$regedit")
@@ -150,7 +165,7 @@ check_import() {  # name, command that exports to $work/check.reg
 
 "$launch" "$work/report" "$regedit" >/dev/null 2>&1 </dev/null || true  # prints its usage
 base_kb=$(awk '{ print $3 }' "$work/report")
-exports="" imports=""
+exports="" imports="" other_exports="" other_imports=""
 for size in 25K 1M 10M 50M; do
     case $size in
         25K) bytes=0 ;;
@@ -161,9 +176,10 @@ for size in 25K 1M 10M 50M; do
     echo "hive of $size..." >&2
     /usr/bin/python3 "$here/make_hive.py" "$source_hive" "$work/hive.reg" "$bytes"
     hive_kb=$(( $(stat -c %s "$work/hive.reg") / 1024 ))
-    rm -rf "$work/ours" "$work/floor" "$work/wine-cold" "$work/wine-warm" "$work"/*.ns "$work"/*.kb
-    mkdir "$work/ours" "$work/floor"
+    rm -rf "$work/ours" "$work/other" "$work/floor" "$work/wine-cold" "$work/wine-warm" "$work"/*.ns "$work"/*.kb
+    mkdir "$work/ours" "$work/other" "$work/floor"
     cp "$work/hive.reg" "$work/ours/user.reg"
+    cp "$work/hive.reg" "$work/other/user.reg"
     cp "$work/hive.reg" "$work/floor/user.reg"
     if [[ $have_wine == yes ]]; then
         for kind in cold warm; do
@@ -175,16 +191,22 @@ for size in 25K 1M 10M 50M; do
         WINEPREFIX=$work/wine-warm wine regedit /e "$work/wine-warm.reg" "$key" >/dev/null 2>&1
     fi
     # One untimed round warms the caches.
-    (cd "$work" && WINEPREFIX=$work/ours HOME=$work "$regedit" /e "$work/ours.reg" "$key") >/dev/null 2>&1 || true
+    (cd "$work" && LUMVEX_REGISTRY=$work/ours/user.reg HOME=$work "$regedit" /e "$work/ours.reg" "$key") >/dev/null 2>&1 || true
     cat "$work/ours/user.reg" > /dev/null
 
     for ((run = 0; run < runs; run++)); do
         timed cat cat "$work/floor/user.reg"
         timed durable "$work/bin/durable_replace" "$work/floor/user.reg"
         rm -f "$work/ours.reg"
-        WINEPREFIX=$work/ours HOME=$work timed ours-export "$regedit" /e "$work/ours.reg" "$key"
+        LUMVEX_REGISTRY=$work/ours/user.reg HOME=$work timed ours-export "$regedit" /e "$work/ours.reg" "$key"
         check_export "$work/ours.reg" "our export"
-        WINEPREFIX=$work/ours HOME=$work timed ours-import "$regedit" "$(profile)"
+        LUMVEX_REGISTRY=$work/ours/user.reg HOME=$work timed ours-import "$regedit" "$(profile)"
+        if [[ -n $other ]]; then
+            rm -f "$work/other.reg"
+            LUMVEX_REGISTRY=$work/other/user.reg HOME=$work timed other-export "$other" /e "$work/other.reg" "$key"
+            check_export "$work/other.reg" "the other build's export"
+            LUMVEX_REGISTRY=$work/other/user.reg HOME=$work timed other-import "$other" "$(profile)"
+        fi
         if [[ $have_wine == yes ]]; then
             wine_warm export
             wine_warm import
@@ -192,7 +214,10 @@ for size in 25K 1M 10M 50M; do
             wine_cold import
         fi
     done
-    WINEPREFIX=$work/ours HOME=$work check_import "our import" "$regedit" /e "$work/check.reg" "$key"
+    LUMVEX_REGISTRY=$work/ours/user.reg HOME=$work check_import "our import" "$regedit" /e "$work/check.reg" "$key"
+    if [[ -n $other ]]; then
+        LUMVEX_REGISTRY=$work/other/user.reg HOME=$work check_import "the other build's import" "$other" /e "$work/check.reg" "$key"
+    fi
     if [[ $have_wine == yes ]]; then
         WINEPREFIX=$work/wine-warm check_import "Wine's import with its server" \
             wine regedit /e "$work/check.reg" "$key"
@@ -210,9 +235,9 @@ for size in 25K 1M 10M 50M; do
             printf '%-26s %-26s %-8s' - - -
         fi
     }
-    peak_cells() {  # action
+    peak_cells() {  # action [build]
         local peak
-        peak=$(median "$work/ours-$1.kb")
+        peak=$(median "$work/${2:-ours}-$1.kb")
         printf '%-8s %-8s' "$peak" "$(awk -v p="$peak" -v h="$hive_kb" 'BEGIN { printf "%d", p - h }')"
     }
     exports+=$(printf '%-8s %-26s %-26s %-7s %s %s' "${hive_kb}" "$(spread "$work/ours-export.ns" 1e6)" \
@@ -221,6 +246,14 @@ for size in 25K 1M 10M 50M; do
     imports+=$(printf '%-8s %-26s %-26s %-7s %s %s' "${hive_kb}" "$(spread "$work/ours-import.ns" 1e6)" \
         "$(spread "$work/durable.ns" 1e6)" "$(ratio "$work/ours-import.ns" "$work/durable.ns")" \
         "$(wine_cells import)" "$(peak_cells import)")$'\n'
+    if [[ -n $other ]]; then
+        other_exports+=$(printf '%-8s %-26s %-26s %-7s %s' "${hive_kb}" "$(spread "$work/other-export.ns" 1e6)" \
+            "$(spread "$work/cat.ns" 1e6)" "$(ratio "$work/other-export.ns" "$work/cat.ns")" \
+            "$(peak_cells export other)")$'\n'
+        other_imports+=$(printf '%-8s %-26s %-26s %-7s %s' "${hive_kb}" "$(spread "$work/other-import.ns" 1e6)" \
+            "$(spread "$work/durable.ns" 1e6)" "$(ratio "$work/other-import.ns" "$work/durable.ns")" \
+            "$(peak_cells import other)")$'\n'
+    fi
 done
 
 echo
@@ -234,3 +267,12 @@ echo
 printf '%-8s %-26s %-26s %-7s %-26s %-26s %-8s %-8s %s\n' "hive KiB" "import, ours" "durable replace" "/floor" \
     "Wine cold" "Wine, server running" "/Wine" "peak" "over"
 printf '%s' "$imports"
+if [[ -n $other ]]; then
+    echo
+    echo "The other build ($other), in the same run:"
+    printf '%-8s %-26s %-26s %-7s %-8s %s\n' "hive KiB" "export, other" "cat" "/cat" "peak" "over"
+    printf '%s' "$other_exports"
+    echo
+    printf '%-8s %-26s %-26s %-7s %-8s %s\n' "hive KiB" "import, other" "durable replace" "/floor" "peak" "over"
+    printf '%s' "$other_imports"
+fi
