@@ -243,31 +243,31 @@ bool same_version(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-bool read_regular_file(const std::string& path, const std::string& what, size_t limit, FileBytes& out,
-                       bool& missing, std::string& error, bool follow) {
-    out = FileBytes{};
+bool RegularFile::open(const std::string& path, const std::string& what, size_t limit, bool& missing,
+                       std::string& error, bool follow) {
+    what_ = what;
     missing = false;
-    Fd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW)));
-    if (fd.fd < 0) {
+    fd_.close();
+    fd_.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    if (fd_.fd < 0) {
         missing = errno == ENOENT;
         error = "cannot open " + what + ": " + (errno == ELOOP && !follow ? "it is a symbolic link" : cause(errno));
         return false;
     }
-    if (fstat(fd.fd, &out.seen) != 0) {
+    if (fstat(fd_.fd, &seen_) != 0) {
         error = "cannot read " + what + ": " + cause(errno);
         return false;
     }
-    if (!S_ISREG(out.seen.st_mode)) {
-        error = not_regular_file(what, out.seen.st_mode);
+    if (!S_ISREG(seen_.st_mode)) {
+        error = not_regular_file(what, seen_.st_mode);
         return false;
     }
-    if (!follow && out.seen.st_nlink != 1) {
+    if (!follow && seen_.st_nlink != 1) {
         error = "cannot read " + what + ": it has another link";
         return false;
     }
-    const auto size = static_cast<uint64_t>(out.seen.st_size);
-    if (size > limit) {
-        error = "cannot read " + what + ": it holds " + std::to_string(size) + " bytes, more than the " +
+    if (static_cast<uint64_t>(seen_.st_size) > limit) {
+        error = "cannot read " + what + ": it holds " + std::to_string(seen_.st_size) + " bytes, more than the " +
                 std::to_string(limit) + " it may hold";
         return false;
     }
@@ -275,25 +275,46 @@ bool read_regular_file(const std::string& path, const std::string& what, size_t 
     // before it) may still be copying its bytes in. Where the system takes
     // the file's lock for a look for data (ext4, XFS, btrfs, tmpfs), this
     // waits for it; any write after the fstat changes the times again.
-    lseek(fd.fd, 0, SEEK_DATA);
-    // One byte more than the file holds: a read that fills it shows the file grew.
-    out.data = std::make_unique_for_overwrite<char[]>(size + 1);
-    size_t have = 0;
-    while (have <= size) {
-        const ssize_t got = ::read(fd.fd, out.data.get() + have, size + 1 - have);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            error = "cannot read " + what + ": " + cause(errno);
+    lseek(fd_.fd, 0, SEEK_DATA);
+    lseek(fd_.fd, 0, SEEK_SET);
+    return true;
+}
+
+bool RegularFile::read(char* to, size_t room, size_t& got, std::string& error) {
+    for (;;) {
+        const ssize_t done = ::read(fd_.fd, to, room);
+        if (done < 0 && errno == EINTR) continue;
+        if (done < 0) {
+            error = "cannot read " + what_ + ": " + cause(errno);
             return false;
         }
-        if (got == 0) break;
-        have += static_cast<size_t>(got);
+        got = static_cast<size_t>(done);
+        return true;
     }
+}
+
+bool RegularFile::unchanged(size_t total, std::string& error) {
     struct stat after{};
-    if (have != size || fstat(fd.fd, &after) != 0 || !same_version(out.seen, after)) {
-        error = what + " changed while it was read (another program writes it without taking its lock)";
-        return false;
-    }
+    if (total == size() && fstat(fd_.fd, &after) == 0 && same_version(seen_, after)) return true;
+    error = what_ + " changed while it was read (another program writes it without taking its lock)";
+    return false;
+}
+
+bool read_regular_file(const std::string& path, const std::string& what, size_t limit, FileBytes& out,
+                       bool& missing, std::string& error, bool follow) {
+    out = FileBytes{};
+    RegularFile file;
+    if (!file.open(path, what, limit, missing, error, follow)) return false;
+    const size_t size = file.size();
+    // One byte more than the file holds: a read that fills it shows the file grew.
+    out.data = std::make_unique_for_overwrite<char[]>(size + 1);
+    size_t have = 0, got = 0;
+    do {
+        if (!file.read(out.data.get() + have, size + 1 - have, got, error)) return false;
+        have += got;
+    } while (got > 0 && have <= size);
+    if (!file.unchanged(have, error)) return false;
+    out.seen = file.seen();
     out.size = size;
     return true;
 }

@@ -37,34 +37,6 @@ bool may_be_under(std::string_view text, size_t start, std::u16string_view name)
     }
 }
 
-using Ranges = std::vector<std::pair<size_t, size_t>>;
-
-// Into `out`: the first line of `text` and each section that may belong to
-// the key `name`. `found` holds the sections' ranges. The text is touched only
-// by plain loops, memchr and memcpy.
-void gather_sections(std::string_view text, std::u16string_view name, Ranges& found, std::string& out) {
-    const size_t first_line = hive_line_after(text, 0);
-    size_t at = hive_section_start(text, first_line);
-    while (at < text.size()) {
-        const size_t line_end = hive_line_after(text, at);
-        const size_t next = hive_section_start(text, line_end);
-        // A name needs three bytes ("\\" and a character) for each level past
-        // the first, so only a line this long can name a key too deep to read,
-        // which makes the whole file unreadable: it is kept for the reader.
-        if (line_end - at >= 3 * MAX_KEY_DEPTH || may_be_under(text, at, name)) found.emplace_back(at, next);
-        at = next;
-    }
-    size_t total = first_line;
-    for (const auto& [from, to] : found) total += to - from;
-    out.resize(total);
-    std::memcpy(out.data(), text.data(), first_line);
-    char* put = out.data() + first_line;
-    for (const auto& [from, to] : found) {
-        std::memcpy(put, text.data() + from, to - from);
-        put += to - from;
-    }
-}
-
 std::u16string joined(const KeyPath& path) {
     std::u16string name;
     for (const std::u16string& part : path) {
@@ -76,11 +48,39 @@ std::u16string joined(const KeyPath& path) {
 
 }  // namespace
 
+SectionPicker::SectionPicker(const KeyPath& under) : name_(joined(under)) {}
+
+void SectionPicker::feed(std::string_view lines) {
+    size_t pos = 0;
+    if (first_) {
+        first_ = false;
+        pos = hive_line_after(lines, 0);
+        picked_.append(lines.substr(0, pos));
+    }
+    // The text is touched only by memchr, memcpy and plain loops over section lines.
+    for (;;) {
+        const size_t next = hive_section_start(lines, pos);
+        if (keeping_) picked_.append(lines.substr(pos, next - pos));
+        if (next >= lines.size()) return;
+        // A name needs three bytes ("\\" and a character) for each level past
+        // the first, so only a line this long can name a key too deep to read,
+        // which makes the whole file unreadable: it is kept for the reader.
+        const size_t line_end = hive_line_after(lines, next);
+        keeping_ = line_end - next >= 3 * MAX_KEY_DEPTH || may_be_under(lines, next, name_);
+        pos = next;
+        if (line_end >= lines.size()) {
+            if (keeping_) picked_.append(lines.substr(pos));
+            return;
+        }
+        pos = line_end;
+        if (keeping_) picked_.append(lines.substr(next, line_end - next));
+    }
+}
+
 std::string hive_sections_under(std::string_view text, const KeyPath& under) {
-    Ranges found;
-    std::string out;
-    gather_sections(text, joined(under), found, out);
-    return out;
+    SectionPicker picker(under);
+    picker.feed(text);
+    return picker.take();
 }
 
 }  // namespace regedit

@@ -21,4 +21,20 @@ namespace regedit {
 // this as from the whole text, as long as the whole text can be read at all.
 std::string hive_sections_under(std::string_view text, const KeyPath& under);
 
+// hive_sections_under for a text that comes in parts, so that a large file
+// need not be held whole: each part fed must end where a line ends (the last
+// may end without a newline) and the parts together are the text.
+class SectionPicker {
+public:
+    explicit SectionPicker(const KeyPath& under);
+    void feed(std::string_view lines);
+    std::string take() { return std::move(picked_); }
+
+private:
+    std::u16string name_;
+    std::string picked_;
+    bool first_ = true;     // the next part begins the text
+    bool keeping_ = false;  // the section the last part ended in is picked
+};
+
 }  // namespace regedit

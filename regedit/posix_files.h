@@ -76,14 +76,33 @@ struct FileBytes {
     std::string_view text() const { return {data.get(), size}; }
 };
 
-// Reads the regular file at `path`, at most `limit` bytes. It is opened
-// without blocking (a FIFO of that name would wait for a writer), and anything
-// but a regular file is refused (a device would never end); so is a file that
-// changes while it is read (its size or change time differ after the read,
-// or more bytes come than it held), so that the bytes are one whole version
-// of it. `what` names the file in messages; `missing` tells a file that does
-// not exist from the other failures. `follow` false refuses a symbolic link
-// of that name, and a file with a second hard link.
+// A regular file opened for reading, at most `limit` bytes of it. It is
+// opened without blocking (a FIFO of that name would wait for a writer), and
+// anything but a regular file is refused (a device would never end); so is a
+// file that changes while it is read (its size or change time differ after
+// the read), so that the bytes read are one whole version of it. `what`
+// names the file in messages; `missing` tells a file that does not exist
+// from the other failures. `follow` false refuses a symbolic link of that
+// name, and a file with a second hard link.
+class RegularFile {
+public:
+    bool open(const std::string& path, const std::string& what, size_t limit, bool& missing, std::string& error,
+              bool follow = true);
+    const struct stat& seen() const { return seen_; }  // before the first read
+    size_t size() const { return static_cast<size_t>(seen_.st_size); }
+    // Reads at most `room` bytes into `to`; `got` is 0 at the end.
+    bool read(char* to, size_t room, size_t& got, std::string& error);
+    // Once `total` bytes were read, to the end: false when that is not what
+    // the file held, or it changed meanwhile.
+    bool unchanged(size_t total, std::string& error);
+
+private:
+    Fd fd_{-1};
+    std::string what_;
+    struct stat seen_{};
+};
+
+// Reads a regular file whole, as RegularFile says.
 bool read_regular_file(const std::string& path, const std::string& what, size_t limit, FileBytes& out,
                        bool& missing, std::string& error, bool follow = true);
 

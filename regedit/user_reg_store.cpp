@@ -31,6 +31,8 @@ constexpr size_t WRITE_PART = 1 << 20;
 // The most a registry file may hold: it is read whole into memory. A fresh
 // prefix's user.reg holds some 30 KB, a well-used one a few MB.
 constexpr size_t REGISTRY_LIMIT = size_t{256} << 20;
+// An export reads the file in parts of this size.
+constexpr size_t READ_PART = size_t{256} << 10;
 
 bool make_folders(const std::string& folder, std::string& error) {
     for (size_t slash = 1; slash != std::string::npos;) {
@@ -247,22 +249,50 @@ bool wine_takes_over(const std::string& path, const std::string& target, WineRun
 
 // Reads the registry's keys at or below `path` from the file (none when
 // there is no registry file yet).
+// The first line of the registry file and its sections that may belong to
+// `path` (hive_sections_under), read in parts so that a large file is never
+// held whole. False, with `error`, when the file cannot be read.
+bool pick_sections(RegularFile& file, const KeyPath& path, std::string& picked, std::string& error) {
+    SectionPicker picker(path);
+    std::string buffer;
+    size_t have = 0, total = 0, got = 0;
+    do {
+        if (buffer.size() < have + READ_PART) buffer.resize(have + READ_PART);
+        if (!file.read(buffer.data() + have, READ_PART, got, error)) return false;
+        have += got;
+        total += got;
+        // The lines read whole go to the picker, the rest waits for its end.
+        const void* last = got == 0 ? nullptr : memrchr(buffer.data(), '\n', have);
+        const size_t whole = got == 0 ? have : last == nullptr ? 0 : static_cast<const char*>(last) - buffer.data() + 1;
+        picker.feed(std::string_view(buffer.data(), whole));
+        std::memmove(buffer.data(), buffer.data() + whole, have - whole);
+        have -= whole;
+    } while (got > 0);
+    if (!file.unchanged(total, error)) return false;
+    picked = picker.take();
+    return true;
+}
+
 bool load_key(const std::string& registry, const KeyPath& path, TreeKey& tree, bool& found,
               std::string& error) {
-    FileBytes bytes;
     bool missing = false;
     found = false;
+    RegularFile file;
+    if (!file.open(registry, "the registry file " + registry, REGISTRY_LIMIT, missing, error)) return missing;
+    // The key's sections are picked out of the file without decoding the
+    // rest; where that does not settle it, the file is read and parsed whole,
+    // as the messages about a file that cannot be read need.
+    std::string picked;
+    if (!path.empty() && file.size() > 0) {
+        if (!pick_sections(file, path, picked, error)) return false;
+        if (tree_from_hive(picked, path, tree, found, error)) return true;
+        tree = TreeKey{};
+        found = false;
+        error.clear();
+    }
+    FileBytes bytes;
     if (!read_registry(registry, bytes, missing, error)) return missing;
     const std::string_view text = bytes.text();
-    // The key's sections are picked out of the text without decoding the
-    // rest; where that does not settle it, the text is parsed whole, as the
-    // messages about a file that cannot be read need.
-    if (!path.empty() && !text.empty() && tree_from_hive(hive_sections_under(text, path), path, tree, found, error)) {
-        return true;
-    }
-    tree = TreeKey{};
-    found = false;
-    error.clear();
     if (text.empty()) error = "line 1: empty file, not a Wine registry file";
     if (text.empty() || !tree_from_hive(text, path, tree, found, error)) {
         error = "the registry file " + registry + " cannot be parsed: " + error;

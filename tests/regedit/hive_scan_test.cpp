@@ -95,6 +95,20 @@ TEST(RegeditHiveScan, PicksOnlyTheKeyOutOfARealFileGrownWithCopies) {
     }
     EXPECT_EQ(picked, expected);
     expect_same_key(whole, picked, CVAR);
+
+    // Fed in parts cut at line ends, as an export reads the file, the same sections.
+    for (size_t lines_per_part : {1, 2, 7, 1000}) {
+        SectionPicker picker(CVAR);
+        size_t from = 0, lines = 0;
+        for (size_t at = 0; at < whole.size(); ++at) {
+            if (whole[at] == '\n' && ++lines % lines_per_part == 0) {
+                picker.feed(std::string_view(whole).substr(from, at + 1 - from));
+                from = at + 1;
+            }
+        }
+        picker.feed(std::string_view(whole).substr(from));
+        EXPECT_EQ(picker.take(), expected) << lines_per_part << " lines a part";
+    }
 }
 
 // An export decodes only its key's sections, so a line it cannot read
