@@ -127,6 +127,8 @@ void input_push(const InputEvent& event) {
     // before every later key for good.
     const Backend* backend = platform_backend();
     if (event.kind == InputEvent::MOUSE && (backend == nullptr || !backend->mouse_available())) return;
+    // Full: what comes on top is lost, as a keyboard buffer loses it.
+    if (queue.size() >= (is_key(event) ? INPUT_QUEUE_KEYS : 2 * INPUT_QUEUE_KEYS)) return;
     InputEvent clamped = event;
     clamped.row = std::clamp<int16_t>(event.row, 0, SCREEN_ROWS - 1);
     clamped.col = std::clamp<int16_t>(event.col, 0, SCREEN_COLS - 1);

@@ -13,8 +13,14 @@
 // - a mouse report is dropped when the back end has no mouse;
 // - RESIZE and RESUME take their place in the queue like a report that lets
 //   every button up; with no button held they change nothing and are dropped.
+// - the queue holds at most INPUT_QUEUE_KEYS keys: as a keyboard buffer, a
+//   terminal that sends faster than the program reads loses what comes on top
+//   (mouse reports, resizes and resumes have as many places again, so that a
+//   release is not lost behind a flood of keys).
 // Every wait that may block shows the screen first (Backend::present).
 #pragma once
+
+#include <cstddef>
 
 #include <cstdint>
 
@@ -22,6 +28,7 @@
 #include "platform/keyboard.h"
 
 constexpr int HELD_BUTTON_WAIT_MS = 20;
+constexpr size_t INPUT_QUEUE_KEYS = 256;
 
 struct MouseState {
     int16_t row = 0;  // 0-based cell

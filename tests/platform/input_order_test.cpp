@@ -223,3 +223,23 @@ TEST(InputOrder, ConsoleBellRingsTheBackEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A terminal that sends far more keys than the program reads loses what
+// comes on top, as a keyboard buffer does; a mouse report behind the flood
+// still has its place, and input after it is taken again.
+TEST(InputQueue, AFloodOfKeysIsCutAsAKeyboardBufferCutsIt) {
+    ScriptedBackend machine;
+    machine.text(std::string(100000, 'a'));
+    machine.click(3, 4);
+    machine.gap();
+    machine.key('z');
+    std::vector<std::string> expected(INPUT_QUEUE_KEYS, "a");
+    expected.push_back("b1@3,4 b0@3,4");
+    expected.push_back("z");
+    EXPECT_EQ(run_passes(), expected);
+    EXPECT_TRUE(machine.script_done());
+}
+
+}  // namespace
