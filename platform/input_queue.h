@@ -28,7 +28,7 @@
 #include "platform/keyboard.h"
 
 constexpr int HELD_BUTTON_WAIT_MS = 20;
-constexpr size_t INPUT_QUEUE_KEYS = 256;
+constexpr size_t INPUT_QUEUE_KEYS = 4096;
 
 struct MouseState {
     int16_t row = 0;  // 0-based cell

@@ -42,7 +42,7 @@ std::vector<std::string> run_passes() {
     std::vector<std::string> passes;
     std::string last_mouse = describe_mouse(0, 0, 0);
     try {
-        for (int pass = 0; pass < 1000; ++pass) {
+        for (int pass = 0; pass < 10000; ++pass) {
             std::string seen;
             auto note = [&seen](const std::string& item) { seen += (seen.empty() ? "" : " ") + item; };
             uint16_t bx = 0;
@@ -231,7 +231,7 @@ namespace {
 // still has its place, and input after it is taken again.
 TEST(InputQueue, AFloodOfKeysIsCutAsAKeyboardBufferCutsIt) {
     ScriptedBackend machine;
-    machine.text(std::string(100000, 'a'));
+    machine.text(std::string(3 * INPUT_QUEUE_KEYS, 'a'));
     machine.click(3, 4);
     machine.gap();
     machine.key('z');
