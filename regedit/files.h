@@ -22,4 +22,14 @@ bool same_file(const std::string& a, const std::string& b);
 // The folder part of a path: "." for a bare name, "/" for a file in the root.
 std::string folder_of(const std::string& path);
 
+// The same for messages: a bare name's folder is the working directory, by
+// its absolute name ("." only where that cannot be had).
+std::string named_folder_of(const std::string& path);
+
+// The words lumvex's DOS messages give the causes a file meets most (a folder
+// or file that may not be written, a full disk); regedit says them alike on
+// every host, so that one cause reads the same from both programs.
+inline constexpr char PERMISSION_DENIED_TEXT[] = "Permission denied";
+inline constexpr char DISK_FULL_TEXT[] = "Disk full";
+
 }  // namespace regedit

@@ -89,6 +89,8 @@ std::string cause(int error_number) {
     // strerror's own in the "C" locale regedit keeps, without the pages of the
     // C library that hold the message table.
     if (error_number == ENOENT) return "No such file or directory";
+    if (error_number == EACCES || error_number == EPERM || error_number == EROFS) return PERMISSION_DENIED_TEXT;
+    if (error_number == ENOSPC || error_number == EDQUOT) return DISK_FULL_TEXT;
     return std::strerror(error_number);
 }
 
@@ -141,7 +143,8 @@ bool replace_file(const std::string& path, const std::string& what, const struct
     const int fd = copy.fd;
     if (fd < 0) {
         if (refused != nullptr) *refused = permission_refused(errno);
-        error = "cannot create a new copy of " + what + " in " + folder_of(path) + ": " + cause(errno);
+        const int failure = errno;
+        error = "cannot create a new copy of " + what + " in " + named_folder_of(path) + ": " + cause(failure);
         return false;
     }
     flock(fd, LOCK_EX);
@@ -183,6 +186,13 @@ std::string folder_of(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+std::string named_folder_of(const std::string& path) {
+    const std::string folder = folder_of(path);
+    if (folder != ".") return folder;
+    char working[4096];
+    return getcwd(working, sizeof working) != nullptr ? std::string(working) : folder;
 }
 
 bool same_file(const std::string& a, const std::string& b) {

@@ -66,6 +66,20 @@ std::string folder_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string named_folder_of(const std::string& path) {
+    const std::string folder = folder_of(path);
+    if (folder != ".") return folder;
+    std::wstring working(MAX_PATH, L'\0');
+    DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(working.size()), working.data());
+    if (length >= working.size()) {
+        working.resize(length);
+        length = GetCurrentDirectoryW(static_cast<DWORD>(working.size()), working.data());
+    }
+    if (length == 0 || length >= working.size()) return folder;
+    working.resize(length);
+    return to_utf8(std::u16string(working.begin(), working.end()));
+}
+
 bool same_file(const std::string& a, const std::string& b) {
     BY_HANDLE_FILE_INFORMATION x{}, y{};
     return file_identity(a, x) && file_identity(b, y) &&
@@ -120,8 +134,8 @@ bool write_whole_file(const std::string& path, std::string_view text, std::strin
     Handle file(CreateFileW(temp_name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
-        error = "cannot create a new copy of " + path + " in " + folder + ": " +
-                win32_message(GetLastError());
+        const DWORD failure = GetLastError();
+        error = "cannot create a new copy of " + path + " in " + named_folder_of(path) + ": " + win32_message(failure);
         return false;
     }
     const char* step = nullptr;

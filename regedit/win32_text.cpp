@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "regedit/files.h"
+
 namespace regedit {
 
 std::wstring wide_file_name(const std::string& name) {
@@ -13,7 +15,26 @@ std::wstring wide_file_name(const std::string& name) {
     return wide;
 }
 
+namespace {
+
+struct SameWord {
+    DWORD code;
+    const char* text;
+};
+
+// The causes lumvex names with DOS's words, said with the same ones instead
+// of the system's (long, and in the system's language).
+constexpr SameWord SAME_WORDS[] = {
+    {ERROR_FILE_NOT_FOUND, "File not found"},      {ERROR_PATH_NOT_FOUND, "Path not found"},
+    {ERROR_ACCESS_DENIED, PERMISSION_DENIED_TEXT}, {ERROR_WRITE_PROTECT, PERMISSION_DENIED_TEXT},
+    {ERROR_DISK_FULL, DISK_FULL_TEXT},             {ERROR_HANDLE_DISK_FULL, DISK_FULL_TEXT},
+};
+
+}  // namespace
+
 std::string win32_message(uint32_t code) {
+    for (const SameWord& same : SAME_WORDS)
+        if (same.code == code) return same.text;
     char* text = nullptr;
     const DWORD length = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

@@ -1513,6 +1513,11 @@ TEST(RegeditCommand, AnExportWritesInPlaceWhereNoCopyCanBeMade) {
             EXPECT_EQ(after.st_uid, before.st_uid) << kind;
         } else {
             EXPECT_EQ(exported.status, 1) << kind << ": " << exported.err;
+            // The folder by its name, the cause in the word lumvex gives it.
+            EXPECT_NE(exported.err.find("cannot create a new copy of HALFLIFE.REG in " +
+                                        std::filesystem::canonical(game).string() + ": Permission denied"),
+                      std::string::npos)
+                << kind << ": " << exported.err;
             EXPECT_EQ(read_file(target), "old text\r\n") << kind;
         }
         EXPECT_EQ(std::filesystem::directory_iterator(game) == std::filesystem::directory_iterator(), false);

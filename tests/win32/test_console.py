@@ -9,6 +9,7 @@ as the program left it, not only what Wine's drawing on the pty shows.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -153,13 +154,17 @@ class Screen:
 class KeptConsole(unittest.TestCase):
     """A program in a console of its own, kept by `console_driver keep`."""
 
-    def keep(self, program, rows=25, cols=80, cwd=None):
-        self.terminal = Terminal([WINE, DRIVER, "keep", program], rows=rows, cols=cols, env=ENV, cwd=cwd)
+    def keep(self, program, rows=25, cols=80, cwd=None, keeper=None):
+        """`keeper`, a copy of the driver under another name, is attached to
+        instead of the program: for a program that may end before the attach."""
+        self.terminal = Terminal([WINE, keeper or DRIVER, "keep", program], rows=rows, cols=cols, env=ENV, cwd=cwd)
         self.addCleanup(self.terminal.close)
-        self.terminal.wait_for("kept input=", timeout=30)
-        kept = self.terminal.text().split("kept ", 1)[1].split("\n", 1)[0].split()
+        # Read from what was written, not the screen: the program's first frame
+        # may already cover the keeper's line when the test looks.
+        self.terminal.wait_for(lambda t: re.search(rb"kept input=\S+ cursor=\S+ at=[0-9,]+\r", t.output), timeout=30)
+        kept = re.search(rb"kept (input=\S+ cursor=\S+ at=[0-9,]+)\r", self.terminal.output).group(1).decode().split()
         self.kept = dict(field.split("=") for field in kept)
-        self.console = Console(os.path.basename(program))
+        self.console = Console(os.path.basename(keeper or program))
         self.addCleanup(self.console.close)
         return self.console
 
@@ -372,7 +377,8 @@ class DialogInAConsole(KeptConsole):
         alone, game = os.path.join(self.dir, "bin"), os.path.join(self.dir, "game")
         os.mkdir(alone)
         os.mkdir(game)
-        self.keep(shutil.copy(LUMVEX, alone), cwd=game)
+        # It ends at once: the console is read through the keeper's.
+        self.keep(shutil.copy(LUMVEX, alone), cwd=game, keeper=shutil.copy(DRIVER, os.path.join(self.dir, "keeper.exe")))
         self.terminal.wait_for("exited 1", timeout=20)
         # The console wraps long lines at its width: compare with the blanks run together.
         said = " ".join("".join(self.console.read().row_text(row) for row in range(1, 26)).split())
