@@ -1,6 +1,8 @@
 // What a back end provides to the machine: a place to show video memory and a
-// source of input. Two exist: the terminal (/dev/tty, driven from terminfo)
-// and the scripted one used by tests. Nothing here knows windows or dialogs.
+// source of input. Three exist: the terminal (/dev/tty, driven from terminfo;
+// the POSIX host's), the Windows console (the Windows host's) and the
+// scripted one used by tests. Each host's platform_start picks its own
+// (program.h). Nothing here knows windows or dialogs.
 #pragma once
 
 #include <cstdint>

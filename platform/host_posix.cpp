@@ -1,9 +1,18 @@
-// The POSIX host's standard error and immediate end.
+// The POSIX host: its back end, its standard error and its immediate end.
 #include "host.h"
 
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/program.h"
+#include "platform/terminal.h"
+
+// The host chooses its back end: on a POSIX host the terminal. Another back
+// end for this host is chosen here, and the terminal's own files stay as they are.
+void platform_start(int argc, char** argv, const ProgramFacts& program) {
+    platform_start_terminal(argc, argv, program);
+}
 
 void host_write_error(std::string_view bytes) {
     while (!bytes.empty()) {

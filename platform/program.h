@@ -27,9 +27,11 @@ struct ProgramFacts {
 };
 
 // The program's start on the platform: registers its facts, sets the
-// arguments and installs the host's back end (on a POSIX host the terminal,
-// platform_start_terminal in terminal.h). A back end that cannot start ends
-// the program as a start failure (program_end.h).
+// arguments and installs the host's back end. Each host's own file chooses
+// it (host_posix.cpp the terminal, platform_start_terminal in terminal.h;
+// win32/host_win32.cpp the console, platform_start_console in
+// win32/console.h). A back end that cannot start ends the program as a start
+// failure (program_end.h).
 void platform_start(int argc, char** argv, const ProgramFacts& program);
 
 // Registers the program's facts. The struct is copied; the texts it points

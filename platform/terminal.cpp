@@ -381,7 +381,3 @@ void platform_start_terminal(int argc, char** argv, const ProgramFacts& program)
     platform_set_backend(&terminal);  // an end during start-up restores what was changed
     terminal.start(std::move(tty), term, profile);
 }
-
-void platform_start(int argc, char** argv, const ProgramFacts& program) {
-    platform_start_terminal(argc, argv, program);
-}

@@ -183,12 +183,4 @@ bool registry_place(RegistryPlace& place, std::string& error) {
     return true;
 }
 
-bool describe_registry(std::string& where, std::string& why, std::string& error) {
-    RegistryPlace place;
-    if (!registry_place(place, error)) return false;
-    where = place.path;
-    why = place.reason;
-    return true;
-}
-
 }  // namespace regedit

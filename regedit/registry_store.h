@@ -1,7 +1,9 @@
 // A registry this editor reads and changes, whatever holds it: Wine's
 // user.reg on a POSIX host (HiveStore), the Windows registry on Windows.
 // The command line knows only this interface and the host's store behind
-// open_registry_store, which each host's store file defines.
+// open_registry_store, which each host's own file defines (host_posix.cpp:
+// Wine's user.reg; host_win32.cpp: the Windows registry), so a second store
+// on a host changes that file and none of the first store's.
 #pragma once
 
 #include <memory>

@@ -361,11 +361,4 @@ bool HiveStore::is_registry_file(const std::string& file) const {
     return same_file(file, place_.path);
 }
 
-bool open_registry_store(std::unique_ptr<RegistryStore>& store, std::string& error) {
-    RegistryPlace place;
-    if (!registry_place(place, error)) return false;
-    store = std::make_unique<HiveStore>(std::move(place));
-    return true;
-}
-
 }  // namespace regedit

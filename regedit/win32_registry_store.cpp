@@ -221,15 +221,4 @@ bool Win32RegistryStore::apply(const std::vector<ImportOp>& ops, std::string& er
     return true;
 }
 
-bool describe_registry(std::string& where, std::string& why, std::string&) {
-    where = "HKEY_CURRENT_USER";
-    why = "the Windows registry of the user who runs regedit.exe (under Wine, of the prefix Wine runs it in)";
-    return true;
-}
-
-bool open_registry_store(std::unique_ptr<RegistryStore>& store, std::string&) {
-    store = std::make_unique<Win32RegistryStore>();
-    return true;
-}
-
 }  // namespace regedit

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "codepage/cp437.h"
+#include "console.h"
 #include "console_cells.h"
 #include "console_input.h"
 #include "host_watch.h"
@@ -292,8 +293,7 @@ bool ConsoleBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out, co
 
 }  // namespace
 
-// On a Windows host the program's back end is the console's.
-void platform_start(int argc, char** argv, const ProgramFacts& program) {
+void platform_start_console(int argc, char** argv, const ProgramFacts& program) {
     platform_set_program(program);
     dos_set_arguments(argc, argv);
     platform_set_backend(&console);  // an end during start-up gives back what was changed

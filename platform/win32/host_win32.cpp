@@ -1,9 +1,15 @@
-// The Windows host's standard error and immediate end.
+// The Windows host: its back end, its standard error and its immediate end.
 #include <windows.h>
 
 #include <algorithm>
 
+#include "console.h"
 #include "host.h"
+#include "platform/program.h"
+
+// The host chooses its back end: on Windows the console. Another back end for
+// this host is chosen here, and the console's own files stay as they are.
+void platform_start(int argc, char** argv, const ProgramFacts& program) { platform_start_console(argc, argv, program); }
 
 void host_write_error(std::string_view bytes) {
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
