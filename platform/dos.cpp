@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "host_files.h"
+#include "platform/backend.h"
+#include "platform/input_queue.h"
 
 namespace {
 
@@ -46,6 +49,7 @@ struct DosFile {
     size_t start = 0;                // unread bytes are buffer[start, end)
     size_t end = 0;
     bool at_end = false;
+    bool long_read = false;  // the last block filled the buffer: the next read answers the user first
 };
 DosFile files[MAX_FILES];
 
@@ -72,15 +76,29 @@ DosFile& input_file(int file) {
     return f;
 }
 
+// A read of many blocks answers the user meanwhile, as any wait does: what
+// the back end has is taken, so Ctrl+C and an ending signal end the program
+// there and keys wait in the queue. A file smaller than a block, as an
+// exported HALFLIFE.REG is, never gets here.
+void answer_while_reading() {
+    Backend* backend = platform_backend();
+    if (backend == nullptr) return;
+    std::vector<InputEvent> events;
+    backend->wait_input(0, events, nullptr);
+    for (const InputEvent& event : events) input_push(event);
+}
+
 // Reads the next block; false at the end of the file.
 bool refill(DosFile& f) {
     if (f.at_end) return false;
+    if (f.long_read) answer_while_reading();
     size_t count = 0;
     if (const DosError error = f.file.read(f.buffer.get(), READ_BUFFER_SIZE, count); error != DosError::NONE)
         fatal_file_error(f.name, error);
     f.start = 0;
     f.end = count;
     f.at_end = count == 0;
+    f.long_read = count == READ_BUFFER_SIZE;
     return count > 0;
 }
 

@@ -110,7 +110,8 @@ std::string_view text_at(const std::string& bytes, size_t table, size_t size, si
 }
 
 bool read_entry_file(const std::string& path, std::string& bytes) {
-    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without blocking: a FIFO in an entry's place is passed over, never waited on.
+    FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat facts;
     if (!file.valid() || fstat(file.get(), &facts) != 0 || !S_ISREG(facts.st_mode) || facts.st_size > LARGEST_ENTRY)
         return false;

@@ -745,6 +745,22 @@ class Dialog(unittest.TestCase):
         t.signal(signal.SIGTERM)
         self.assert_ended(t, 128 + signal.SIGTERM)
 
+    def test_ctrl_c_and_signals_end_a_read_that_would_not_end(self):
+        # A HALFLIFE.REG of a terabyte of holes and no line end: reading it takes
+        # minutes, and every way to stop the program still stops it at once.
+        for name, stop, status in [("SIGTERM", lambda t: t.signal(signal.SIGTERM), 128 + signal.SIGTERM),
+                                   ("SIGHUP", lambda t: t.signal(signal.SIGHUP), 128 + signal.SIGHUP),
+                                   ("Ctrl+C", lambda t: t.send(b"\x03"), 128 + signal.SIGINT)]:
+            with self.subTest(name):
+                self.fresh()
+                with open(os.path.join(self.dir, "HALFLIFE.REG"), "wb") as f:
+                    f.truncate(1 << 40)
+                t = self.start(export=False)
+                t.wait_for(lambda t: os.path.exists(self.log))
+                t.pump(0.3)
+                stop(t)
+                self.assert_ended(t, status)
+
 
 def small_disk(folder, argv, full=False):
     """argv run with a tmpfs of one page mounted on `folder`, in a mount namespace of

@@ -16,6 +16,7 @@
 
 #include "errno_posix.h"
 #include "platform/dos.h"
+#include "platform/keyboard.h"
 #include "platform/scripted.h"
 #include "tests/platform/temp_folder.h"
 
@@ -314,6 +315,30 @@ TEST(DosReplaceFile, RemovedWorkingFolderIsPathNotFound) {
             _exit(0);
         },
         testing::ExitedWithCode(0), "^HALFLIFE.REG in " + game + ": Path not found$");
+}
+
+// A file of many blocks is read answering the user meanwhile: the back end
+// is asked for input between blocks (where Ctrl+C and ending signals end the
+// program), and what was typed waits in the queue. A small file asks nothing.
+TEST(DosFiles, ALongReadAnswersTheUserMeanwhile) {
+    TempFolder folder;
+    for (size_t size : {size_t{1000}, size_t{1} << 20}) {
+        SCOPED_TRACE(size);
+        ScriptedBackend machine;
+        machine.key('q');
+        const int file = dos_open(folder.write("HALFLIFE.REG", std::string(size, 'x') + "\r\n"), FileMode::INPUT);
+        EXPECT_EQ(dos_read_line(file).size(), std::min<size_t>(size, 4096));
+        EXPECT_TRUE(dos_eof(file));
+        dos_close(file);
+        if (size < 65536) {
+            EXPECT_EQ(machine.input_requests(), 0);
+            continue;
+        }
+        EXPECT_GE(machine.input_requests(), 15);
+        const KeyRead key = keyboard_read();
+        EXPECT_TRUE(key.available);
+        EXPECT_EQ(key.character, 'q');
+    }
 }
 
 TEST(DosFiles, MisusedFileNumbersAreFatalNotCrashes) {

@@ -4,6 +4,8 @@
 #include "platform/terminfo_db.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -269,9 +271,12 @@ TEST(TerminfoFind, TheFirstUsableEntryOfTheFirstFolderWins) {
     place("d2/l/l/lvtest", "ansi");        // reached only by a name with a "/"
     temp.write("broken/l/lvtest", file_bytes("/lib/terminfo/v/vt100").substr(0, 100));
     std::filesystem::create_directories(temp / "folder/l/lvtest");
+    std::filesystem::create_directories(temp / "fifo/l");
+    mkfifo((temp / "fifo/l/lvtest").c_str(), 0644);
     std::filesystem::create_directories(temp / "empty");
     const std::string t = temp / "t", home = temp / "home", hex = temp / "hex", d2 = temp / "d2",
-                      broken = temp / "broken", folder = temp / "folder", empty = temp / "empty";
+                      broken = temp / "broken", folder = temp / "folder", empty = temp / "empty",
+                      fifo = temp / "fifo";
     const std::string none = temp / "none", none_then_d2 = none + "::" + d2, folder_then_d2 = folder + ":" + d2;
     struct Case {
         const char* name;
@@ -287,6 +292,8 @@ TEST(TerminfoFind, TheFirstUsableEntryOfTheFirstFolderWins) {
         {"lvtest", {nullptr, empty.c_str(), none_then_d2.c_str()}, "ansi|", true},
         // a damaged file or a folder in the entry's place is passed over
         {"lvtest", {broken.c_str(), nullptr, folder_then_d2.c_str()}, "ansi|", true},
+        // a FIFO there is never waited on (ncurses would wait)
+        {"lvtest", {fifo.c_str(), nullptr, d2.c_str()}, "ansi|", false},
         {"lvtest", {nullptr, nullptr, none.c_str()}, nullptr, true},
         {"lvtest", {hex.c_str(), nullptr, d2.c_str()}, "vt52|", false},
         {"l/lvtest", {d2.c_str(), nullptr, nullptr}, nullptr, true},
