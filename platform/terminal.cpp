@@ -77,13 +77,9 @@ bool set_modes(int fd, const termios& modes) {
     return result == 0;
 }
 
-bool name_starts(const char* term, std::string_view prefix) {
-    return std::string_view(term).substr(0, prefix.size()) == prefix;
-}
-
 class TerminalBackend : public Backend, private DisplaySink {
 public:
-    void start(FileDescriptor fd, const char* term, const TerminalProfile& profile);
+    void start(FileDescriptor fd, const TerminalProfile& profile);
 
     void present() override;
     bool wait_input(int timeout_ms, std::vector<InputEvent>& out, const HostWatch* watch) override;
@@ -150,16 +146,14 @@ void TerminalBackend::flush() {
     out_.clear();
 }
 
-void TerminalBackend::start(FileDescriptor fd, const char* term, const TerminalProfile& profile) {
+void TerminalBackend::start(FileDescriptor fd, const TerminalProfile& profile) {
     fd_ = std::move(fd);
     decoder_.utf8 = profile.utf8;
     escape_wait_ms_ = terminal_escape_wait(std::getenv("ESCDELAY"));
     writer_setup(writer_, profile);
     const std::string setting(platform_program().no_mouse_setting);
     const char* no_mouse = setting.empty() ? nullptr : std::getenv(setting.c_str());
-    bool xterm_like = name_starts(term, "xterm") || name_starts(term, "tmux") ||
-                      name_starts(term, "screen") || name_starts(term, "rxvt");
-    mouse_ = !(no_mouse && std::strcmp(no_mouse, "1") == 0) && (writer_.profile.mouse_reports || xterm_like);
+    mouse_ = !(no_mouse && std::strcmp(no_mouse, "1") == 0) && writer_.profile.mouse_reports;
     active_ = true;
     enter();
     started_ = true;
@@ -379,5 +373,5 @@ void platform_start_terminal(int argc, char** argv, const ProgramFacts& program)
     if (!refusal.empty()) start_failure(refusal);
     install_signal_handlers();  // before the terminal changes, so that a signal finds it restorable
     platform_set_backend(&terminal);  // an end during start-up restores what was changed
-    terminal.start(std::move(tty), term, profile);
+    terminal.start(std::move(tty), profile);
 }

@@ -71,6 +71,19 @@ bool format_plain_ecma(std::string_view capability, int first, int second, std::
     return true;
 }
 
+// Whether the terminal reports the mouse as xterm does (modes 1000, 1002 and
+// 1006, which the writer asks for): so the entry says where it has kmous (the
+// start of a report) or XM (the switch for reports). An entry with neither
+// says nothing, as older entries of such terminals leave the mouse out: then
+// the name decides, and xterm, tmux, screen and rxvt and every name made from
+// them (xterm-vt52, screen2) report the mouse.
+bool reports_mouse(const TerminfoEntry& entry, std::string_view term) {
+    if (!string_capability(entry, "kmous").empty() || !string_capability(entry, "XM").empty()) return true;
+    for (std::string_view family : {"xterm", "tmux", "screen", "rxvt"})
+        if (term.starts_with(family)) return true;
+    return false;
+}
+
 }  // namespace
 
 std::string terminfo_load(const char* term, bool utf8, bool no_color, TerminalProfile& profile) {
@@ -118,7 +131,7 @@ std::string terminfo_load(const char* term, bool utf8, bool no_color, TerminalPr
     p.wrap_pending = entry.flag("xenl") > 0;
     p.erase_colored = entry.flag("bce") > 0;
     p.cursor_styles = !string_capability(entry, "Ss").empty();
-    p.mouse_reports = !string_capability(entry, "kmous").empty();
+    p.mouse_reports = reports_mouse(entry, term);
     p.utf8 = utf8;
     profile = p;
     return "";

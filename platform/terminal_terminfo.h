@@ -8,7 +8,9 @@
 #include "platform/terminal_writer.h"
 
 // Loads TERM's entry once and reads from it what the writer needs into
-// `profile`. `utf8`: the locale is UTF-8; `no_color`: draw without colours.
+// `profile`, whether the terminal reports the mouse among it (kmous or XM;
+// an entry with neither goes by the name: xterm, tmux, screen, rxvt and
+// names made from them). `utf8`: the locale is UTF-8; `no_color`: draw without colours.
 // Returns "" when TERM names a terminal that can show the screen, otherwise
 // why not (and `profile` is left as it was).
 std::string terminfo_load(const char* term, bool utf8, bool no_color, TerminalProfile& profile);

@@ -25,7 +25,7 @@ struct TerminalProfile {
     bool erase_colored = false; // bce: erased cells take the current background
     bool ecma_sgr = false;      // renditions and colours may share one ECMA-48 SGR sequence
     bool cursor_styles = false; // the terminal knows DECSCUSR (terminfo Ss)
-    bool mouse_reports = false; // terminfo names the terminal's mouse reports (kmous)
+    bool mouse_reports = false;  // the terminal reports the mouse: kmous or XM, else by its name (terminfo_load)
     bool utf8 = false;          // the locale is UTF-8: cells go out as Unicode
 };
 

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/terminal_terminfo.h"
+#include "tests/platform/temp_folder.h"
 
 namespace {
 
@@ -243,6 +246,53 @@ TEST(TerminalProfile, ReadFromTerminfo) {
         EXPECT_EQ(p.cursor_styles, c.cursor_styles) << c.terminal.term;
         EXPECT_EQ(p.smacs, c.smacs) << c.terminal.term;
     }
+}
+
+// Whether the mouse is asked for comes from the entry: kmous or XM; an entry
+// with neither goes by the name. The real entries keep what they had before
+// the entry decided (xterm, tmux, screen and linux alike); a few compiled here
+// tell the entry's word and the name apart.
+TEST(TerminalProfile, MouseReportsAsTheEntrySays) {
+    TempFolder terminfo;
+    const std::string source = terminfo.write(
+        "entries.src",
+        "lumvex-xm|XM alone, cup=\\E[%i%p1%d;%p2%dH, XM=\\E[?1000%?%p1%{1}%=%th%el%;,\n"
+        "lumvex-kmous|kmous alone, cup=\\E[%i%p1%d;%p2%dH, kmous=\\E[M,\n"
+        "lumvex-plain|neither, cup=\\E[%i%p1%d;%p2%dH,\n"
+        "xterm-lumvex|neither but an xterm by name, cup=\\E[%i%p1%d;%p2%dH,\n");
+    const std::string compile = "tic -x -o '" + terminfo.path() + "' '" + source + "' 2>/dev/null";
+    if (std::system(compile.c_str()) != 0) GTEST_SKIP() << "no tic (Debian package ncurses-bin) to compile the entries";
+    const char* saved = std::getenv("TERMINFO");
+    const std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
+    setenv("TERMINFO", terminfo.path().c_str(), 1);
+    struct Case {
+        const char* term;
+        bool mouse;
+    };
+    const Case cases[] = {
+        {"xterm", true},            // kmous and XM
+        {"xterm-256color", true},   // kmous and XM
+        {"tmux", true},             // kmous
+        {"screen", true},           // kmous
+        {"linux", true},            // kmous (gpm's reports)
+        {"screen.minitel1", true},  // XM, its kmous cancelled
+        {"screen2", true},          // neither: the name
+        {"vt100", false},           // neither, nor the name
+        {"vt220", false},
+        {"lumvex-xm", true},
+        {"lumvex-kmous", true},
+        {"lumvex-plain", false},
+        {"xterm-lumvex", true},
+    };
+    for (const Case& c : cases) {
+        TerminalProfile profile;
+        EXPECT_EQ(terminfo_load(c.term, true, false, profile), "") << c.term;
+        EXPECT_EQ(profile.mouse_reports, c.mouse) << c.term;
+    }
+    if (before)
+        setenv("TERMINFO", before->c_str(), 1);
+    else
+        unsetenv("TERMINFO");
 }
 
 TEST(TerminalProfile, PaddingIsTakenOut) {
