@@ -25,7 +25,8 @@ struct TerminalProfile {
     bool erase_colored = false; // bce: erased cells take the current background
     bool ecma_sgr = false;      // renditions and colours may share one ECMA-48 SGR sequence
     bool cursor_styles = false; // the terminal knows DECSCUSR (terminfo Ss)
-    bool mouse_reports = false;  // the terminal reports the mouse: kmous or XM, else by its name (terminfo_load)
+    // The terminal reports the mouse: terminfo's kmous or XM, else its name (terminfo_load).
+    bool mouse_reports = false;
     bool utf8 = false;          // the locale is UTF-8: cells go out as Unicode
 };
 
