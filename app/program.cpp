@@ -19,6 +19,7 @@ constexpr ProgramFacts LUMVEX{
     .editor_folder = LUMVEX_EDITOR_FOLDER,
     .too_small_notice = too_small_notice,
     .no_mouse_setting = "LUMVEX_NO_MOUSE",
+    .editor_changes = "HKEY_CURRENT_USER",
 };
 
 }  // namespace

@@ -193,7 +193,8 @@ std::string child_not_started_message(std::string_view word, const std::string& 
         text = path + " requires elevation, which " + std::string(program.name) + " cannot give a program it starts";
         if (editor && !configured.empty())
             text += "; without " + setting + ", " + std::string(program.name) + " runs its own " +
-                    std::string(program.editor_word) + ", which needs none";
+                    std::string(program.editor_word) + ", which needs none" +
+                    (program.editor_changes.empty() ? "" : " for " + std::string(program.editor_changes));
     } else if (!path.empty()) {
         text = std::string(NOT_FOUND_MESSAGE) + ": " + path + " cannot be run";
     } else if (!editor) {

@@ -24,6 +24,9 @@ struct ProgramFacts {
     std::vector<std::string> (*too_small_notice)(int cols, int rows) = nullptr;
     // The environment variable that, set to 1, keeps the mouse off ("LUMVEX_NO_MOUSE").
     std::string_view no_mouse_setting;
+    // What the program's own editor changes, for the message that an editor
+    // needing elevation gives ("HKEY_CURRENT_USER": it needs none for it).
+    std::string_view editor_changes = {};
 };
 
 // The program's start on the platform: registers its facts, sets the

@@ -303,9 +303,11 @@ TEST_F(RegistryEditorPlace, AMissingEditorIsNamedWithWhereItWasLookedFor) {
 TEST_F(RegistryEditorPlace, AnEditorThatNeedsElevationIsSaidToAndOursNamedInstead) {
     const std::string windows_regedit = "C:\\windows\\regedit.exe";
     const std::string needs = windows_regedit + " requires elevation, which lumvex cannot give a program it starts";
+    platform_set_program(
+        {"lumvex", "regedit", "LUMVEX_REGEDIT", "../libexec/lumvex", nullptr, "", "HKEY_CURRENT_USER"});
     setenv("LUMVEX_REGEDIT", "regedit", 1);
     EXPECT_EQ(child_not_started_message("regedit", windows_regedit, DosError::ELEVATION_REQUIRED, "C:\\games"),
-              needs + "; without LUMVEX_REGEDIT, lumvex runs its own regedit, which needs none\r\n");
+              needs + "; without LUMVEX_REGEDIT, lumvex runs its own regedit, which needs none for HKEY_CURRENT_USER\r\n");
     EXPECT_EQ(child_not_started_message("other", windows_regedit, DosError::ELEVATION_REQUIRED, "C:\\games"),
               needs + "\r\n");
     unsetenv("LUMVEX_REGEDIT");

@@ -61,6 +61,7 @@ KEY_RECORDS = {
     "Tab": (0x09, 0x0F, 9, 0),
     "Backspace": (0x08, 0x0E, 8, 0),
     "Space": (0x20, 0x39, 32, 0),
+    "β": (0x42, 0x30, 0x3B2, 0),  # a Greek keyboard's b
 }
 LEFT, RIGHT = 1, 2
 MOUSE_MOVED = 1
@@ -371,6 +372,17 @@ class DialogInAConsole(KeptConsole):
         console.key("Esc")
         console.wait_for(lambda s: "Quit Lumvex?" in s.text())
         console.key("Enter")
+        self.ended(0)
+
+    def test_a_typed_greek_beta_reaches_the_field_as_on_linux(self):
+        self.started()
+        for key in ("Shift+Tab", "Shift+Tab", "End", "β"):
+            self.console.key(key)
+        # Code page 437's 225, the sharp s that also serves as beta.
+        self.console.wait_for(lambda s: s.row_text(9)[41:51] == " 1ß       ")
+        self.console.key("Esc")
+        self.console.wait_for(lambda s: "Quit Lumvex?" in s.text())
+        self.console.key("Enter")
         self.ended(0)
 
     def test_lumvex_alone_in_a_folder_names_the_editor_and_where_it_was_looked_for(self):
