@@ -28,7 +28,13 @@ std::string export_command();
 // zeros, no 0 before the point. A piece that starts with no number gives " 0".
 std::string number_text(std::string_view piece);
 
-// Runs the export, then scans PROFILE_FILE into the value slots.
+// Begins the export and returns while it runs: the program starts it before
+// the terminal is set up (platform_start), and profile_read waits for it.
+// HALFLIFE.REG is looked at first, to tell afterwards whether the export
+// changed it. Kept across program_state_reset, which the start runs later.
+void profile_start_export();
+// Runs the export (or waits for the one begun), then scans PROFILE_FILE into
+// the value slots.
 void profile_read();
 // The scan alone, on PROFILE_FILE as it stands.
 void profile_scan();

@@ -10,6 +10,11 @@
 
 namespace {
 
+// The export profile_start_export began and profile_read has not waited for,
+// and HALFLIFE.REG as it was before.
+bool export_begun = false;
+DosFileStamp export_before;
+
 struct ValueLine {
     std::string_view key;
     size_t value_position;
@@ -82,9 +87,17 @@ void profile_scan() {
     dos_close(file);
 }
 
+void profile_start_export() {
+    export_before = dos_file_stamp(PROFILE_FILE);
+    dos_start_command(export_command());
+    export_begun = true;
+}
+
 void profile_read() {
-    const DosFileStamp before = dos_file_stamp(PROFILE_FILE);
-    const ChildEnd end = dos_run_command(export_command());
+    if (!export_begun) profile_start_export();
+    export_begun = false;
+    const DosFileStamp before = export_before;
+    const ChildEnd end = dos_wait_command();
     if (!dos_file_stamp(PROFILE_FILE).exists) no_exported_file(end);
     profile_scan();
     if (child_succeeded(end)) return;

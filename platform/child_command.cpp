@@ -37,7 +37,15 @@ bool teletyped_unshown = false;  // output in video memory that the terminal doe
 std::string kept_output;        // while keep_output
 std::string teletyped_output;   // before anything was kept, for a fatal error
 std::string run_output;         // the running command's own, for its ChildEnd
-HostChild* running_child = nullptr;  // while dos_run_command waits for it
+
+// The command dos_start_command started, until dos_wait_command has waited for it.
+struct StartedCommand {
+    bool pending = false;
+    bool empty = true;                 // the line held no word: nothing runs
+    std::unique_ptr<HostChild> child;  // null when the program could not be started
+    std::string not_started;           // then what is said instead of its output
+};
+StartedCommand started;
 
 // Appends and keeps the last KEPT_OUTPUT_LIMIT bytes; trims in batches so
 // that a flood of output costs linear time.
@@ -235,27 +243,60 @@ bool dos_editor_is_own() {
 
 bool child_succeeded(const ChildEnd& end) { return end.how == ChildEnd::EXITED && end.code == 0; }
 
-ChildEnd dos_run_command(std::string_view command_line) {
-    ChildEnd end;
+namespace {
+
+void show_screen() {
+    if (Backend* backend = platform_backend()) backend->present();
+}
+
+// Starts the command into `started`; with show_first the screen is shown
+// before (a pending end of the program then comes before the child starts).
+void start_command(std::string_view command_line, bool show_first) {
+    if (started.pending) dos_wait_command();
+    started = StartedCommand{};
+    started.pending = true;
     run_output.clear();
     const std::vector<std::string> words = dos_split_command_line(command_line);
-    if (words.empty()) return end;
-    if (Backend* backend = platform_backend()) backend->present();
+    started.empty = words.empty();
+    if (started.empty) return;
+    if (show_first) show_screen();
     const std::string exe_dir = host_executable_folder();
     const std::string path = child_program_path(words[0], exe_dir);
     DosError refused = DosError::FILE_NOT_FOUND;
-    const std::unique_ptr<HostChild> child = path.empty() ? nullptr : HostChild::start(path, words, &refused);
-    if (child) {
-        running_child = child.get();
-        wait_for_child(*child, end);
-        running_child = nullptr;
+    started.child = path.empty() ? nullptr : HostChild::start(path, words, &refused);
+    if (!started.child) started.not_started = child_not_started_message(words[0], path, refused, exe_dir);
+}
+
+ChildEnd wait_command() {
+    ChildEnd end;
+    if (!started.pending || started.empty) {
+        started = StartedCommand{};
+        return end;
+    }
+    if (started.child) {
+        wait_for_child(*started.child, end);
     } else {
         end.how = ChildEnd::NOT_STARTED;
-        child_output(child_not_started_message(words[0], path, refused, exe_dir));
+        child_output(started.not_started);
     }
+    started = StartedCommand{};
     end.output = last_part(run_output, CHILD_END_OUTPUT_LIMIT);
     run_output.clear();
     return end;
+}
+
+}  // namespace
+
+ChildEnd dos_run_command(std::string_view command_line) {
+    start_command(command_line, true);
+    return wait_command();
+}
+
+void dos_start_command(std::string_view command_line) { start_command(command_line, false); }
+
+ChildEnd dos_wait_command() {
+    if (started.pending && !started.empty) show_screen();
+    return wait_command();
 }
 
 void dos_keep_child_output(bool keep) {
@@ -296,7 +337,6 @@ void child_output_write_at_end(bool fatal) {
 }
 
 void child_group_kill() {
-    HostChild* child = running_child;
-    running_child = nullptr;
-    if (child) child->end_tree();
+    if (started.child) started.child->end_tree();
+    started = StartedCommand{};
 }

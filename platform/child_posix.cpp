@@ -185,6 +185,9 @@ void HostChild::end_tree() {
         usleep(5 * 1000);
     }
     kill(-group, SIGKILL);
+    int status;
+    while (waitpid(group, &status, 0) < 0 && errno == EINTR) {
+    }
 }
 
 const char* dos_signal_name(int signal_number) { return sigabbrev_np(signal_number); }

@@ -131,6 +131,18 @@ bool child_succeeded(const ChildEnd& end);
 // NOT_STARTED.
 ChildEnd dos_run_command(std::string_view command_line);
 
+// dos_run_command in two halves, so that the program's own start goes on while
+// the child starts and runs: dos_start_command starts the child and returns at
+// once, before any back end need exist; dos_wait_command shows the screen and
+// waits as dos_run_command does. Nothing the child prints is read before the
+// wait (it waits in the pipe), so its output reaches the screen as it would
+// have. One command at a time: one started and not yet waited for is waited
+// for first. Any end of the program meanwhile ends the child's group and
+// reaps it (platform_end).
+void dos_start_command(std::string_view command_line);
+// How the command dos_start_command started ended; EXITED with 0 when none was.
+ChildEnd dos_wait_command();
+
 // Whether the editor word runs the program's own registry editor: its
 // setting is not set, or names that same file.
 bool dos_editor_is_own();

@@ -10,8 +10,8 @@
 
 // The host chooses its back end: on a POSIX host the terminal. Another back
 // end for this host is chosen here, and the terminal's own files stay as they are.
-void platform_start(int argc, char** argv, const ProgramFacts& program) {
-    platform_start_terminal(argc, argv, program);
+void platform_start(int argc, char** argv, const ProgramFacts& program, void (*beside)()) {
+    platform_start_terminal(argc, argv, program, beside);
 }
 
 void host_write_error(std::string_view bytes) {

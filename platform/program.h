@@ -34,8 +34,10 @@ struct ProgramFacts {
 // it (host_posix.cpp the terminal, platform_start_terminal in terminal.h;
 // win32/host_win32.cpp the console, platform_start_console in
 // win32/console.h). A back end that cannot start ends the program as a start
-// failure (program_end.h).
-void platform_start(int argc, char** argv, const ProgramFacts& program);
+// failure (program_end.h). `beside`, when given, runs first, as soon as the
+// signals the back end takes are caught: a child command it starts
+// (dos_start_command) runs while the back end is set up.
+void platform_start(int argc, char** argv, const ProgramFacts& program, void (*beside)() = nullptr);
 
 // Registers the program's facts. The struct is copied; the texts it points
 // at must live until the program ends (string literals).

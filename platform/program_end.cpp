@@ -12,6 +12,10 @@
 
 void platform_end(const ProgramEnd& end) {
     if (Backend* backend = platform_backend()) backend->restore();
+    // The screen came back first. No child outlives the program: one started
+    // beside the start (dos_start_command) or cut short by this end is ended
+    // and reaped; one that lingers may take the grace.
+    child_group_kill();
     switch (end.how) {
     case ProgramEnd::EXIT:
         child_output_write_at_end(false);
@@ -28,8 +32,6 @@ void platform_end(const ProgramEnd& end) {
         std::exit(1);
     }
     case ProgramEnd::INTERRUPTED:
-        // The screen came back first; a child that lingers may take the grace.
-        child_group_kill();
         host_exit_at_once(128 + end.code);
     }
     std::abort();

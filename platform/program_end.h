@@ -1,9 +1,10 @@
 // The one way the program ends from the platform. Every end gives the screen
-// back first (the back end's restore), then writes what it has to standard
-// error and ends the process. The named entries in dos.h (platform_exit,
-// dos_fatal_error, platform_terminate) and the back end's start failure are
-// each one kind of it. The back end's present() and wait_input() can end the
-// program as INTERRUPTED (backend.h says when).
+// back first (the back end's restore), ends and reaps a child command that
+// still runs, then writes what it has to standard error and ends the process.
+// The named entries in dos.h (platform_exit, dos_fatal_error,
+// platform_terminate) and the back end's start failure are each one kind of
+// it. The back end's present() and wait_input() can end the program as
+// INTERRUPTED (backend.h says when).
 #pragma once
 
 #include <cstdint>

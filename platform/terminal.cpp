@@ -354,9 +354,13 @@ void install_signal_handlers() {
 
 }  // namespace
 
-void platform_start_terminal(int argc, char** argv, const ProgramFacts& program) {
+void platform_start_terminal(int argc, char** argv, const ProgramFacts& program, void (*beside)()) {
     platform_set_program(program);
     dos_set_arguments(argc, argv);
+    // Before the child that `beside` may start, so that a signal finds it to end,
+    // and before the terminal changes, so that a signal finds it restorable.
+    install_signal_handlers();
+    if (beside) beside();
     FileDescriptor tty(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!tty.valid()) {
         int cause = errno;
@@ -371,7 +375,6 @@ void platform_start_terminal(int argc, char** argv, const ProgramFacts& program)
     TerminalProfile profile;
     std::string refusal = terminfo_load(term, utf8, no_color && *no_color, profile);
     if (!refusal.empty()) start_failure(refusal);
-    install_signal_handlers();  // before the terminal changes, so that a signal finds it restorable
     platform_set_backend(&terminal);  // an end during start-up restores what was changed
     terminal.start(std::move(tty), profile);
 }

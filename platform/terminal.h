@@ -10,4 +10,5 @@
 // unknown, no cursor addressing), it says so on standard error and exits 1
 // before anything is written to the terminal. From here until the program
 // ends the screen is the alternate screen.
-void platform_start_terminal(int argc, char** argv, const ProgramFacts& program);
+// `beside` runs before the terminal is opened, as platform_start says.
+void platform_start_terminal(int argc, char** argv, const ProgramFacts& program, void (*beside)() = nullptr);

@@ -17,7 +17,8 @@ void child_output(std::string_view bytes);
 void child_output_write_at_end(bool fatal);
 
 // Ends the running child's process group: SIGTERM, and SIGKILL to whatever of
-// it is still there after CHILD_KILL_GRACE_MS; nothing when none runs.
+// it is still there after CHILD_KILL_GRACE_MS, and reaps the child; nothing
+// when none runs. A command started and not waited for counts as running.
 void child_group_kill();
 constexpr int CHILD_KILL_GRACE_MS = 500;
 

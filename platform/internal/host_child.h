@@ -48,7 +48,7 @@ public:
     bool exited(ChildEnd& end);
 
     // Ends the child's whole group or job: asked first, forced after
-    // CHILD_KILL_GRACE_MS (child_runner.h).
+    // CHILD_KILL_GRACE_MS (child_runner.h); the child itself is reaped.
     void end_tree();
 
     struct State;

@@ -9,7 +9,9 @@
 
 // The host chooses its back end: on Windows the console. Another back end for
 // this host is chosen here, and the console's own files stay as they are.
-void platform_start(int argc, char** argv, const ProgramFacts& program) { platform_start_console(argc, argv, program); }
+void platform_start(int argc, char** argv, const ProgramFacts& program, void (*beside)()) {
+    platform_start_console(argc, argv, program, beside);
+}
 
 void host_write_error(std::string_view bytes) {
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);

@@ -9,14 +9,16 @@ setting names a file, and writes nothing otherwise. FAKE_REGEDIT_SAY, when set,
 is printed on the standard output first.
 
 Then, with OP being IMPORT or EXPORT: FAKE_REGEDIT_<OP>_SAY is printed
-FAKE_REGEDIT_<OP>_TIMES times (default once) on the standard error, and the
-editor ends by the signal FAKE_REGEDIT_<OP>_SIGNAL (a number) when that is set,
-else with the status FAKE_REGEDIT_<OP>_STATUS (default 0).
+FAKE_REGEDIT_<OP>_TIMES times (default once) on the standard error, the editor
+sleeps FAKE_REGEDIT_<OP>_SLEEP seconds (default none), and it ends by the
+signal FAKE_REGEDIT_<OP>_SIGNAL (a number) when that is set, else with the
+status FAKE_REGEDIT_<OP>_STATUS (default 0).
 """
 import os
 import shutil
 import signal
 import sys
+import time
 
 
 def finish(operation):
@@ -25,6 +27,8 @@ def finish(operation):
     for _ in range(int(setting("TIMES", "1"))):
         sys.stderr.write(complaint)
     sys.stderr.flush()
+    if setting("SLEEP"):
+        time.sleep(float(setting("SLEEP")))
     if setting("SIGNAL"):
         number = int(setting("SIGNAL"))
         if number != signal.SIGKILL:

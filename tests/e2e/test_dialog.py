@@ -740,6 +740,47 @@ class Dialog(unittest.TestCase):
         t.send(KEYS["F1"])
         t.wait_for(lambda t: os.path.exists(os.path.join(self.dir, "Corvane.ERR")))
 
+    # The start: the export runs while the terminal is set up --------------
+
+    def test_a_start_that_fails_ends_the_export(self):
+        slow = {"LUMVEX_REGEDIT": FAKE_REGEDIT, "FAKE_REGEDIT_LOG": self.log, "FAKE_REGEDIT_EXPORT_SLEEP": "30"}
+        for name, term in (("TERM unknown", "no-such-terminal"), ("no terminal", None)):
+            with self.subTest(name):
+                if term is None:
+                    done = run_without_terminal([LUMVEX_BIN], env=slow, cwd=self.dir)
+                    status, said = done.returncode, done.stderr
+                else:
+                    t = self.start(TERM=term, FAKE_REGEDIT_EXPORT_SLEEP="30")
+                    status, said = t.wait_exit(), t.output
+                self.assertEqual(status, 1)
+                self.assertIn(b"terminal" if term is None else b"TERM", said)
+                self.assertEqual(running_with(self.dir), [], "the export ended with the program")
+
+    def test_the_exports_output_is_shown_on_the_bare_screen(self):
+        t = self.start(FAKE_REGEDIT_EXPORT_SAY="exporting the profile\n", FAKE_REGEDIT_EXPORT_SLEEP="0.3")
+        t.wait_for("exporting the profile")
+        self.assertNotIn(TITLE, t.text())
+        self.assertLess(t.output.index(b"\x1b[?1049h"), t.output.index(b"exporting the profile"),
+                        "on the program's screen, not the user's")
+        t.wait_for(TITLE)
+        t.wait_for(lambda t: t.cursor() == (BUTTON_ROW, 4, True))
+        self.assertEqual(self.calls(), [["/e", "HALFLIFE.REG", KEY]])
+        t.send(SPACE)
+        self.assert_ended(t)
+
+    def test_ending_signals_during_the_export_end_it(self):
+        for name, stop, status in (("Ctrl+C", lambda t: t.send(KEYS["CTRL_C"]), 128 + signal.SIGINT),
+                                   ("SIGTERM", lambda t: t.signal(signal.SIGTERM), 128 + signal.SIGTERM),
+                                   ("SIGHUP", lambda t: t.signal(signal.SIGHUP), 128 + signal.SIGHUP)):
+            with self.subTest(name):
+                t = self.start(FAKE_REGEDIT_EXPORT_SAY="exporting\n", FAKE_REGEDIT_EXPORT_SLEEP="30")
+                t.wait_for("exporting")
+                stop(t)
+                self.assertEqual(t.wait_exit(), status)
+                self.assertEqual(running_with(self.dir), [], "the export ended with the program")
+                self.assertIn(b"\x1b[?1049l", t.output, "the terminal given back")
+                t.close()
+
     def test_signal_restores_the_terminal(self):
         t = self.started()
         t.signal(signal.SIGTERM)
@@ -760,6 +801,24 @@ class Dialog(unittest.TestCase):
                 t.pump(0.3)
                 stop(t)
                 self.assert_ended(t, status)
+
+
+def running_with(marker):
+    """The processes still running (a zombie is not) whose environment holds `marker`."""
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % name, "rb") as f:
+                environment = f.read()
+            with open("/proc/%s/stat" % name) as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            continue
+        if marker.encode() in environment and state != "Z":
+            found.append(int(name))
+    return found
 
 
 def small_disk(folder, argv, full=False):

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "platform/input_queue.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
+#include "platform/program_end.h"
 #include "platform/scripted.h"
 #include "platform/video.h"
 #include "tests/platform/temp_folder.h"
@@ -406,6 +408,23 @@ bool process_gone(pid_t pid) {
     return false;
 }
 
+// A child that starts a background job, writes both pids and waits.
+std::string lingering_child(const std::string& pids, const char* start) {
+    return std::string(start) + "sleep 30 &\necho $$ $! > " + pids + ".new\nmv " + pids + ".new " + pids +
+           "\nwait\nwait";
+}
+
+struct LingeringPids {
+    pid_t shell = 0;
+    pid_t sleeper = 0;
+};
+LingeringPids read_pids(const std::string& pids) {
+    std::ifstream in(pids);
+    LingeringPids read;
+    in >> read.shell >> read.sleeper;
+    return read;
+}
+
 TEST_F(ChildCommand, TerminationEndsTheChildsWholeGroupSilently) {
     class SignalledBackend : public ScriptedBackend {
     public:
@@ -422,23 +441,112 @@ TEST_F(ChildCommand, TerminationEndsTheChildsWholeGroupSilently) {
         SCOPED_TRACE(*start ? "ignoring SIGTERM" : "plain");
         const std::string pids = folder / "pids";
         unlink(pids.c_str());
-        const std::string child = script("child", std::string(start) + "sleep 30 &\necho $$ $! > " + pids +
-                                                      ".new\nmv " + pids + ".new " + pids + "\nwait\nwait");
+        const std::string child = script("child", lingering_child(pids, start));
         EXPECT_EXIT(
             {
                 SignalledBackend signalled(pids);
                 dos_run_command(child);
             },
             testing::ExitedWithCode(128 + SIGTERM), "^\\[restored\\]$");
-        std::ifstream in(pids);
-        pid_t shell = 0, sleeper = 0;
-        in >> shell >> sleeper;
+        const auto [shell, sleeper] = read_pids(pids);
         ASSERT_GT(shell, 0);
         ASSERT_GT(sleeper, 0);
         EXPECT_TRUE(process_gone(shell));
         EXPECT_TRUE(process_gone(sleeper));
         kill(sleeper, SIGKILL);
         kill(shell, SIGKILL);
+    }
+}
+
+// Waits up to two seconds for a file a child writes; whether it came.
+bool file_appears(const std::string& path) {
+    for (int i = 0; i < 200; ++i) {
+        if (access(path.c_str(), F_OK) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST_F(ChildCommand, StartedCommandRunsBesideTheCallerAndItsOutputWaitsForTheWait) {
+    const std::string done = folder / "done";
+    struct Case { const char* name; std::string command; ChildEnd::How how; std::string shown; };
+    const Case cases[] = {
+        {"runs", script("exporter", "echo exported\ntouch " + done + "\nsleep 0.2"), ChildEnd::EXITED, "exported"},
+        {"not found", folder / "absent", ChildEnd::NOT_STARTED, "Bad command or file name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        video_reset();
+        dos_reset_child_output();
+        unlink(done.c_str());
+        const int presents = machine.presents();
+        const auto start = std::chrono::steady_clock::now();
+        dos_start_command(c.command);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150)) << "no wait for the child";
+        if (c.how == ChildEnd::EXITED) {
+            ASSERT_TRUE(file_appears(done)) << "it runs before the wait";
+        }
+        EXPECT_EQ(screen_row(1), "") << "nothing shown before the wait";
+        EXPECT_EQ(machine.presents(), presents) << "no screen to show yet";
+        const ChildEnd end = dos_wait_command();
+        EXPECT_EQ(end.how, c.how);
+        EXPECT_EQ(screen_row(1), c.shown);
+        EXPECT_GT(machine.presents(), presents) << "the wait shows the screen";
+        EXPECT_EQ(end.output.substr(0, c.shown.size()), c.shown);
+    }
+    const ChildEnd none = dos_wait_command();
+    EXPECT_TRUE(child_succeeded(none) && none.output.empty()) << "nothing started, nothing to wait for";
+}
+
+TEST_F(ChildCommand, EveryEndOfTheProgramEndsAStartedCommand) {
+    struct Case { const char* name; ProgramEnd end; int status; const char* said; };
+    const Case cases[] = {
+        {"start failure", {ProgramEnd::START_FAILURE, 1, "no terminal"}, 1, "^no terminal\n$"},
+        {"fatal error", {ProgramEnd::FATAL_ERROR, 1, "File not found"}, 1, "^File not found\n$"},
+        {"exit", {ProgramEnd::EXIT, 0, {}}, 0, "^$"},
+        {"interrupted", {ProgramEnd::INTERRUPTED, SIGINT, {}}, 128 + SIGINT, "^$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pids = folder / "pids";
+        unlink(pids.c_str());
+        const std::string child = script("child", lingering_child(pids, ""));
+        EXPECT_EXIT(
+            {
+                dos_keep_child_output(true);
+                dos_start_command(child);
+                if (!file_appears(pids)) std::abort();
+                platform_end(c.end);
+            },
+            testing::ExitedWithCode(c.status), c.said);
+        const auto [shell, sleeper] = read_pids(pids);
+        ASSERT_GT(shell, 0);
+        EXPECT_TRUE(process_gone(shell));
+        EXPECT_TRUE(process_gone(sleeper));
+        kill(sleeper, SIGKILL);
+        kill(shell, SIGKILL);
+    }
+}
+
+TEST_F(ChildCommand, EndingAStartedCommandReapsIt) {
+    // One that ignores SIGTERM is forced after the grace, and reaped all the same.
+    for (const char* start : {"", "trap '' TERM\n"}) {
+        SCOPED_TRACE(*start ? "ignoring SIGTERM" : "plain");
+        const std::string pids = folder / "pids";
+        unlink(pids.c_str());
+        dos_keep_child_output(true);
+        dos_start_command(script("child", lingering_child(pids, start)));
+        ASSERT_TRUE(file_appears(pids));
+        const auto [shell, sleeper] = read_pids(pids);
+        ASSERT_GT(shell, 0);
+        child_group_kill();
+        int status;
+        errno = 0;
+        EXPECT_EQ(waitpid(shell, &status, WNOHANG), -1) << "reaped already";
+        EXPECT_EQ(errno, ECHILD);
+        EXPECT_TRUE(process_gone(sleeper));
+        kill(sleeper, SIGKILL);
+        EXPECT_TRUE(child_succeeded(dos_wait_command())) << "nothing left to wait for";
     }
 }
 
