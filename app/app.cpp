@@ -16,12 +16,13 @@ std::string command_tail;
 std::string start_directory;
 
 namespace {
-const StateReset app_state{[] {
+void app_state_reset() {
     brightness_slot = ValueSlot{};
     gamma_slot = ValueSlot{};
     command_tail.clear();
     start_directory.clear();
-}};
+}
+const StateReset app_state{ProgramState::APP, app_state_reset};
 
 constexpr const char* USAGE =
     "usage: lumvex [ARGUMENT...]\n"

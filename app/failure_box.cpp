@@ -19,11 +19,12 @@ std::vector<std::string> pending_lines;
 std::string pending_output;
 bool pending = false;
 
-const StateReset pending_state{[] {
+void pending_reset() {
     pending_lines.clear();
     pending_output.clear();
     pending = false;
-}};
+}
+const StateReset pending_state{ProgramState::FAILURE_BOX, pending_reset};
 
 // One line of output as code page 437 text fit for the box.
 void append_cp437(std::string& line, char32_t code_point) {

@@ -133,5 +133,5 @@ void event_module_reset() {
 }
 
 namespace {
-const StateReset event_state{event_module_reset};
+const StateReset event_state{ProgramState::EVENTS, event_module_reset};
 }  // namespace

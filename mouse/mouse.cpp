@@ -93,5 +93,5 @@ void mouse_module_reset() {
 }
 
 namespace {
-const StateReset mouse_state{mouse_module_reset};
+const StateReset mouse_state{ProgramState::MOUSE, mouse_module_reset};
 }  // namespace

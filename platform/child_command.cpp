@@ -314,7 +314,7 @@ void dos_reset_child_output() {
 }
 
 namespace {
-const StateReset child_output_state{dos_reset_child_output};
+const StateReset child_output_state{ProgramState::CHILD_OUTPUT, dos_reset_child_output};
 }  // namespace
 
 void child_output(std::string_view bytes) {

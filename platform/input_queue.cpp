@@ -143,5 +143,5 @@ void input_reset() {
 }
 
 namespace {
-const StateReset input_state{input_reset};
+const StateReset input_state{ProgramState::INPUT_QUEUE, input_reset};
 }  // namespace

@@ -22,7 +22,7 @@ uint8_t keyboard_shift_flags() { return shift_flags; }
 void keyboard_reset() { shift_flags = 0; }
 
 namespace {
-const StateReset keyboard_state{keyboard_reset};
+const StateReset keyboard_state{ProgramState::KEYBOARD, keyboard_reset};
 }  // namespace
 
 void console_bell() {

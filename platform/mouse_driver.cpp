@@ -99,5 +99,5 @@ void mouse_driver_reset(bool iret_vector) {
 }
 
 namespace {
-const StateReset mouse_driver_state{[] { mouse_driver_reset(); }};
+const StateReset mouse_driver_state{ProgramState::MOUSE_DRIVER, [] { mouse_driver_reset(); }};
 }  // namespace

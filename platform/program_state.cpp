@@ -1,20 +1,30 @@
-// The registered resets of the program's state.
+// The registered resets of the program's state, one slot per entry of ProgramState.
 #include "platform/program_state.h"
-
-#include <vector>
 
 namespace {
 
+struct Slot {
+    StateResetFunction reset = nullptr;
+    int registrations = 0;
+};
+
 // Made on first use, so a registration from any file's static objects finds it.
-std::vector<StateResetFunction>& resets() {
-    static std::vector<StateResetFunction> registered;
+Slot* slots() {
+    static Slot registered[static_cast<size_t>(ProgramState::COUNT)];
     return registered;
 }
 
 }  // namespace
 
-StateReset::StateReset(StateResetFunction reset) { resets().push_back(reset); }
+StateReset::StateReset(ProgramState state, StateResetFunction reset) {
+    Slot& slot = slots()[static_cast<size_t>(state)];
+    slot.reset = reset;
+    ++slot.registrations;
+}
 
 void program_state_reset() {
-    for (StateResetFunction reset : resets()) reset();
+    for (size_t i = 0; i < static_cast<size_t>(ProgramState::COUNT); ++i)
+        if (StateResetFunction reset = slots()[i].reset) reset();
 }
+
+int program_state_registrations(ProgramState state) { return slots()[static_cast<size_t>(state)].registrations; }

@@ -4,16 +4,21 @@
 // gives the same.
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "platform/program_state.h"
 #include "platform/terminfo_db.h"
 
 namespace {
 
-// %PA..%PZ and %gA..%gZ: kept from one expansion to the next, as tparm keeps them.
+// %PA..%PZ and %gA..%gZ: kept from one expansion to the next, as tparm keeps
+// them; zero again at each reset of the program's state.
 int static_variables[26];
+void static_variables_reset() { std::fill(std::begin(static_variables), std::end(static_variables), 0); }
+const StateReset static_variables_state{ProgramState::TERMINFO_VARIABLES, static_variables_reset};
 
 // tparm's stack: 20 deep; a push beyond is lost, a pop from empty gives 0.
 class Stack {

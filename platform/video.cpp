@@ -183,5 +183,5 @@ void video_reset() {
 namespace {
 // The screen is blank light grey on black from the start, as after power-on.
 const bool powered_on = (video_reset(), true);
-const StateReset video_state{video_reset};
+const StateReset video_state{ProgramState::VIDEO, video_reset};
 }  // namespace

@@ -29,7 +29,7 @@ void tables_dimension() {
 }
 
 namespace {
-const StateReset tables_state{tables_dimension};
+const StateReset tables_state{ProgramState::WINDOW_TABLES, tables_dimension};
 }  // namespace
 
 void window_init() {
