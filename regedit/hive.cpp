@@ -363,7 +363,8 @@ bool HiveReader::read_section(size_t p) {
     ++p;
     if (!unescape(text_, p, ']', &scratch_)) return fail("bad key name");
     name_end_ = p;
-    // Components are reused from the previous section to spare allocations.
+    // Components are reused from the previous section to spare allocations;
+    // a reader that keeps no paths only checks them.
     size_t count = 0;
     std::u16string_view rest = scratch_;
     while (!scratch_.empty()) {
@@ -371,13 +372,17 @@ bool HiveReader::read_section(size_t p) {
         std::u16string_view part = rest.substr(0, end);
         if (part.empty()) return fail("empty component in key name");
         if (count == MAX_KEY_DEPTH) return fail(too_deep_message());
-        if (count < path_.size()) path_[count].assign(part);
-        else path_.emplace_back(part);
+        if (!keep_paths_) {
+        } else if (count < path_.size()) {
+            path_[count].assign(part);
+        } else {
+            path_.emplace_back(part);
+        }
         ++count;
         if (end == std::u16string_view::npos) break;
         rest.remove_prefix(end + 1);
     }
-    path_.resize(count);
+    if (keep_paths_) path_.resize(count);
     section_named_ = true;
     while (p < text_.size() && is_blank(text_[p])) ++p;
     while (p < text_.size() && text_[p] >= '0' && text_[p] <= '9') ++p;

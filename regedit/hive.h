@@ -58,6 +58,8 @@ public:
     const RegValue& value() const { return value_; }    // of the last Value line
     // Off: value lines are only checked, and value() is not filled in.
     void set_decode_values(bool on) { decode_ = on; }
+    // Off: section lines are only checked, and path() is not filled in.
+    void set_keep_paths(bool on) { keep_paths_ = on; }
     std::string_view text() const { return text_; }
 
 private:
@@ -76,6 +78,7 @@ private:
     std::string fault_;
     size_t fault_at_ = 0;
     bool decode_ = true;
+    bool keep_paths_ = true;
     std::string error_;
     KeyPath path_;
     RegValue value_;

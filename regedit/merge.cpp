@@ -473,6 +473,7 @@ std::vector<std::string> HiveMerge::kept_faults() const {
     std::vector<std::string> faults;
     HiveReader reader(hive_);
     reader.set_decode_values(false);
+    reader.set_keep_paths(false);
     HiveLine line;
     // Faults come in the order of the text, so their lines are counted on from the last.
     size_t counted = 0, number = 1;
