@@ -65,9 +65,9 @@ DosError open_error(const std::string& name, int errno_value) {
 // through a symbolic link.
 int open_flags(FileMode mode) {
     switch (mode) {
-    case FileMode::INPUT: return O_RDONLY | O_NONBLOCK | O_NOCTTY;
-    case FileMode::OUTPUT: return O_WRONLY | O_CREAT | O_TRUNC;
-    case FileMode::APPEND: return O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+        case FileMode::INPUT: return O_RDONLY | O_NONBLOCK | O_NOCTTY;
+        case FileMode::OUTPUT: return O_WRONLY | O_CREAT | O_TRUNC;
+        case FileMode::APPEND: return O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
     }
     return O_RDONLY;
 }

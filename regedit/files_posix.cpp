@@ -34,7 +34,7 @@ void install_copy_guard() {
     if (installed) return;
     installed = true;
     for (int ending : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction action{};
+        struct sigaction action {};
         // A signal our parent told us to ignore stays ignored.
         if (sigaction(ending, nullptr, &action) != 0 || action.sa_handler != SIG_DFL) continue;
         action.sa_handler = remove_copy_and_end;
@@ -130,8 +130,8 @@ std::string temp_start(const std::string& path) {
     return start;
 }
 
-bool replace_file(const std::string& path, const std::string& what, const struct stat& like,
-                  bool durable, const FileFill& fill, std::string& error, bool* refused) {
+bool replace_file(const std::string& path, const std::string& what, const struct stat& like, bool durable,
+                  const FileFill& fill, std::string& error, bool* refused) {
     std::string temp = folder_of(path) + "/" + temp_start(path) + "XXXXXX";
     install_copy_guard();
     Fd copy(-1);
@@ -310,8 +310,8 @@ bool RegularFile::unchanged(size_t total, std::string& error) {
     return false;
 }
 
-bool read_regular_file(const std::string& path, const std::string& what, size_t limit, FileBytes& out,
-                       bool& missing, std::string& error, bool follow) {
+bool read_regular_file(const std::string& path, const std::string& what, size_t limit, FileBytes& out, bool& missing,
+                       std::string& error, bool follow) {
     out = FileBytes{};
     RegularFile file;
     if (!file.open(path, what, limit, missing, error, follow)) return false;
@@ -362,7 +362,7 @@ bool already_holds(const std::string& path, const struct stat& seen, std::string
 // written and flushed. False, `error` untouched, when it is no such file.
 bool write_in_place(const std::string& path, std::string_view text, std::string& error) {
     Fd fd(open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat st{};
+    struct stat st {};
     if (fd.fd < 0 || fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
     Failure failure = ftruncate(fd.fd, 0) != 0 ? Failure::of(errno) : write_all(fd.fd, text);
     if (!failure && fsync(fd.fd) != 0) failure = Failure::of(errno);
@@ -381,7 +381,7 @@ void remove_stale_copies(const std::string& path, bool under_lock) {
         if (std::strncmp(entry->d_name, mark.c_str(), mark.size()) != 0) continue;
         if (!under_lock) {
             Fd copy(openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            struct stat st{};
+            struct stat st {};
             if (copy.fd < 0 || fstat(copy.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
                 flock(copy.fd, LOCK_EX | LOCK_NB) != 0)
                 continue;

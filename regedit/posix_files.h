@@ -56,8 +56,8 @@ std::string temp_start(const std::string& path);
 // from one a killed run left. `refused`, when given, is set when the copy
 // could not be made or renamed for want of permission.
 using FileFill = std::function<Failure(int fd)>;
-bool replace_file(const std::string& path, const std::string& what, const struct stat& like,
-                  bool durable, const FileFill& fill, std::string& error, bool* refused = nullptr);
+bool replace_file(const std::string& path, const std::string& what, const struct stat& like, bool durable,
+                  const FileFill& fill, std::string& error, bool* refused = nullptr);
 
 // Removes the new copies of `path` (temp_start) that killed runs left. Under
 // the file's lock every copy is one; without it only our own regular files
@@ -99,7 +99,7 @@ public:
 private:
     Fd fd_{-1};
     std::string what_;
-    struct stat seen_{};
+    struct stat seen_ {};
 };
 
 // Reads a regular file whole, as RegularFile says.

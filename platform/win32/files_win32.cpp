@@ -152,9 +152,9 @@ DosError HostFile::open(const std::string& path, FileMode mode) {
     state->handle = handle;
     if (mode != FileMode::OUTPUT && GetFileType(handle) != FILE_TYPE_DISK) return DosError::ACCESS_ERROR;
     BY_HANDLE_FILE_INFORMATION facts{};
-    if (mode == FileMode::APPEND && (!GetFileInformationByHandle(handle, &facts) ||
-                                     (facts.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-                                     facts.nNumberOfLinks > 1))
+    if (mode == FileMode::APPEND &&
+        (!GetFileInformationByHandle(handle, &facts) || (facts.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+         facts.nNumberOfLinks > 1))
         return DosError::ACCESS_ERROR;
     if (mode == FileMode::OUTPUT && !SetEndOfFile(handle)) return last_error();
     state_ = std::move(state);

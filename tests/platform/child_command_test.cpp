@@ -308,8 +308,9 @@ TEST_F(RegistryEditorPlace, AnEditorThatNeedsElevationIsSaidToAndOursNamedInstea
     platform_set_program(
         {"lumvex", "regedit", "LUMVEX_REGEDIT", "../libexec/lumvex", nullptr, "", "HKEY_CURRENT_USER"});
     setenv("LUMVEX_REGEDIT", "regedit", 1);
-    EXPECT_EQ(child_not_started_message("regedit", windows_regedit, DosError::ELEVATION_REQUIRED, "C:\\games"),
-              needs + "; without LUMVEX_REGEDIT, lumvex runs its own regedit, which needs none for HKEY_CURRENT_USER\r\n");
+    EXPECT_EQ(
+        child_not_started_message("regedit", windows_regedit, DosError::ELEVATION_REQUIRED, "C:\\games"),
+        needs + "; without LUMVEX_REGEDIT, lumvex runs its own regedit, which needs none for HKEY_CURRENT_USER\r\n");
     EXPECT_EQ(child_not_started_message("other", windows_regedit, DosError::ELEVATION_REQUIRED, "C:\\games"),
               needs + "\r\n");
     unsetenv("LUMVEX_REGEDIT");
@@ -381,7 +382,8 @@ std::string literally(const std::string& text) {
 // control sequences are shown, never acted on; so are those in a folder's
 // name in a fatal message.
 TEST_F(ChildCommand, OutputAtTheEndIsShownNotActedOn) {
-    const std::string hostile = script("hostile", "printf '\\033]0;owned\\007\\033[2J\\033[?1049h\\033[?1000hdone\\r\\n'");
+    const std::string hostile = script("hostile",
+                                       "printf '\\033]0;owned\\007\\033[2J\\033[?1049h\\033[?1000hdone\\r\\n'");
     const std::string shown = "^[]0;owned^G^[[2J^[[?1049h^[[?1000hdone\r\n";
     EXPECT_EXIT(
         {
@@ -469,7 +471,12 @@ bool file_appears(const std::string& path) {
 
 TEST_F(ChildCommand, StartedCommandRunsBesideTheCallerAndItsOutputWaitsForTheWait) {
     const std::string done = folder / "done";
-    struct Case { const char* name; std::string command; ChildEnd::How how; std::string shown; };
+    struct Case {
+        const char* name;
+        std::string command;
+        ChildEnd::How how;
+        std::string shown;
+    };
     const Case cases[] = {
         {"runs", script("exporter", "echo exported\ntouch " + done + "\nsleep 0.2"), ChildEnd::EXITED, "exported"},
         {"not found", folder / "absent", ChildEnd::NOT_STARTED, "Bad command or file name"},
@@ -499,7 +506,12 @@ TEST_F(ChildCommand, StartedCommandRunsBesideTheCallerAndItsOutputWaitsForTheWai
 }
 
 TEST_F(ChildCommand, EveryEndOfTheProgramEndsAStartedCommand) {
-    struct Case { const char* name; ProgramEnd end; int status; const char* said; };
+    struct Case {
+        const char* name;
+        ProgramEnd end;
+        int status;
+        const char* said;
+    };
     const Case cases[] = {
         {"start failure", {ProgramEnd::START_FAILURE, 1, "no terminal"}, 1, "^no terminal\n$"},
         {"fatal error", {ProgramEnd::FATAL_ERROR, 1, "File not found"}, 1, "^File not found\n$"},

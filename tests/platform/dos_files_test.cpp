@@ -70,39 +70,52 @@ struct OpenFailure {
 };
 
 const OpenFailure OPEN_FAILURES[] = {
-    {"missing file", [](const TempFolder& t) { return t / "HALFLIFE.REG"; }, FileMode::INPUT, false,
-     "File not found"},
-    {"missing folder", [](const TempFolder& t) { return t / "nowhere/HALFLIFE.REG"; }, FileMode::INPUT,
-     false, "Path not found"},
-    {"missing folder on output", [](const TempFolder& t) { return t / "nowhere/x"; }, FileMode::OUTPUT,
-     false, "Path not found"},
-    {"file used as a folder", [](const TempFolder& t) { return t.write("plain", "x") + "/y"; },
-     FileMode::INPUT, false, "Path not found"},
+    {"missing file", [](const TempFolder& t) { return t / "HALFLIFE.REG"; }, FileMode::INPUT, false, "File not found"},
+    {"missing folder", [](const TempFolder& t) { return t / "nowhere/HALFLIFE.REG"; }, FileMode::INPUT, false,
+     "Path not found"},
+    {"missing folder on output", [](const TempFolder& t) { return t / "nowhere/x"; }, FileMode::OUTPUT, false,
+     "Path not found"},
+    {"file used as a folder", [](const TempFolder& t) { return t.write("plain", "x") + "/y"; }, FileMode::INPUT, false,
+     "Path not found"},
     {"folder read as a file", [](const TempFolder& t) { return t.path(); }, FileMode::INPUT, false,
      "Path/File access error"},
     {"folder written as a file", [](const TempFolder& t) { return t.path(); }, FileMode::OUTPUT, false,
      "Path/File access error"},
-    {"unreadable file", [](const TempFolder& t) { return t.write("locked", "x", 0000); },
-     FileMode::INPUT, true, "Permission denied"},
-    {"read-only file written", [](const TempFolder& t) { return t.write("ro", "x", 0444); },
-     FileMode::APPEND, true, "Permission denied"},
+    {"unreadable file", [](const TempFolder& t) { return t.write("locked", "x", 0000); }, FileMode::INPUT, true,
+     "Permission denied"},
+    {"read-only file written", [](const TempFolder& t) { return t.write("ro", "x", 0444); }, FileMode::APPEND, true,
+     "Permission denied"},
     // HALFLIFE.REG left as a FIFO or a device by a failed export: never waited for or read without end.
-    {"FIFO read", [](const TempFolder& t) { mkfifo((t / "HALFLIFE.REG").c_str(), 0644); return t / "HALFLIFE.REG"; },
+    {"FIFO read",
+     [](const TempFolder& t) {
+         mkfifo((t / "HALFLIFE.REG").c_str(), 0644);
+         return t / "HALFLIFE.REG";
+     },
      FileMode::INPUT, false, "Path/File access error"},
-    {"device read", [](const TempFolder& t) {
+    {"device read",
+     [](const TempFolder& t) {
          std::filesystem::create_symlink("/dev/zero", t / "HALFLIFE.REG");
          return t / "HALFLIFE.REG";
-     }, FileMode::INPUT, false, "Path/File access error"},
+     },
+     FileMode::INPUT, false, "Path/File access error"},
     // The error log is appended to only as a file of its own name.
-    {"log that is a symbolic link", [](const TempFolder& t) {
+    {"log that is a symbolic link",
+     [](const TempFolder& t) {
          std::filesystem::create_symlink(t.write("target", "kept"), t / "Corvane.ERR");
          return t / "Corvane.ERR";
-     }, FileMode::APPEND, false, "Path/File access error"},
-    {"log with a second hard link", [](const TempFolder& t) {
+     },
+     FileMode::APPEND, false, "Path/File access error"},
+    {"log with a second hard link",
+     [](const TempFolder& t) {
          std::filesystem::create_hard_link(t.write("target", "kept"), t / "Corvane.ERR");
          return t / "Corvane.ERR";
-     }, FileMode::APPEND, false, "Path/File access error"},
-    {"log that is a FIFO", [](const TempFolder& t) { mkfifo((t / "Corvane.ERR").c_str(), 0644); return t / "Corvane.ERR"; },
+     },
+     FileMode::APPEND, false, "Path/File access error"},
+    {"log that is a FIFO",
+     [](const TempFolder& t) {
+         mkfifo((t / "Corvane.ERR").c_str(), 0644);
+         return t / "Corvane.ERR";
+     },
      FileMode::APPEND, false, "Path/File access error"},
 };
 
@@ -254,25 +267,33 @@ TEST(DosReplaceFile, WritesInPlaceWhereNoNewCopyCanBeMade) {
     };
     const uid_t writer = geteuid() == 0 ? 65534 : geteuid();
     const Case cases[] = {
-        {"writable file in a read-only folder", [&](const TempFolder& t, const std::string& name) {
+        {"writable file in a read-only folder",
+         [&](const TempFolder& t, const std::string& name) {
              t.write("HALFLIFE.REG", "old", 0644);
              chown(name.c_str(), writer, writer);
              chmod(t.path().c_str(), 0555);
-         }, true},
-        {"symbolic link in a read-only folder", [&](const TempFolder& t, const std::string& name) {
+         },
+         true},
+        {"symbolic link in a read-only folder",
+         [&](const TempFolder& t, const std::string& name) {
              symlink(t.write("target", "old", 0666).c_str(), name.c_str());
              chmod(t.path().c_str(), 0555);
-         }, false},
-        {"hard link in a read-only folder", [&](const TempFolder& t, const std::string& name) {
+         },
+         false},
+        {"hard link in a read-only folder",
+         [&](const TempFolder& t, const std::string& name) {
              link(t.write("target", "old", 0666).c_str(), name.c_str());
              chmod(t.path().c_str(), 0555);
-         }, false},
-        {"another user's file in a sticky folder", [&](const TempFolder& t, const std::string& name) {
+         },
+         false},
+        {"another user's file in a sticky folder",
+         [&](const TempFolder& t, const std::string& name) {
              t.write("HALFLIFE.REG", "old", 0666);
              chown(name.c_str(), 0, 0);
              chmod(name.c_str(), 0666);
              chmod(t.path().c_str(), 01777);
-         }, true},
+         },
+         true},
     };
     for (const Case& c : cases) {
         const bool sticky = std::string(c.name).find("sticky") != std::string::npos;
@@ -281,7 +302,7 @@ TEST(DosReplaceFile, WritesInPlaceWhereNoNewCopyCanBeMade) {
         TempFolder folder;
         const std::string name = folder / "HALFLIFE.REG";
         c.make(folder, name);
-        struct stat before{};
+        struct stat before {};
         lstat(name.c_str(), &before);
         const std::vector<std::string> names = folder_names(folder.path());
         EXPECT_EXIT(
@@ -291,7 +312,7 @@ TEST(DosReplaceFile, WritesInPlaceWhereNoNewCopyCanBeMade) {
             },
             testing::ExitedWithCode(c.written ? 0 : static_cast<int>(DosError::PERMISSION_DENIED)), "");
         chmod(folder.path().c_str(), 0755);
-        struct stat after{};
+        struct stat after {};
         lstat(name.c_str(), &after);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(folder_names(folder.path()), names) << "nothing new left beside it";

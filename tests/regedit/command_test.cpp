@@ -1443,7 +1443,8 @@ TEST(RegeditCommand, AnExportLeavesNoCopyBeside) {
     options = with_registry(registry, scratch.path());
     auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(run_regedit({"/e", "out.reg", "HKEY_CURRENT_USER\\Filler"}, options).status, 0);
-    long run_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    long run_us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
     for (int round = 0; round < 20; ++round) {
         std::filesystem::remove(scratch / "out.reg");
         pid_t pid = start_regedit({"/e", "out.reg", "HKEY_CURRENT_USER\\Filler"}, options, scratch / "err");
@@ -1498,13 +1499,13 @@ TEST(RegeditCommand, AnExportWritesInPlaceWhereNoCopyCanBeMade) {
             chown(game.c_str(), runner, runner);
             chmod(game.c_str(), 0555);
         }
-        struct stat before{};
+        struct stat before {};
         lstat(file.c_str(), &before);
         RunOptions options = with_registry(registry, game);
         options.user = root ? nobody : 0;
         Outcome exported = run_regedit({"/e", "HALFLIFE.REG", PROFILE_KEY}, options);
         chmod(game.c_str(), 0755);
-        struct stat after{};
+        struct stat after {};
         lstat(file.c_str(), &after);
         if (kind == PLAIN || kind == STICKY) {
             EXPECT_EQ(exported.status, 0) << kind << ": " << exported.err;

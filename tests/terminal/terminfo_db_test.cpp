@@ -275,8 +275,7 @@ TEST(TerminfoFind, TheFirstUsableEntryOfTheFirstFolderWins) {
     mkfifo((temp / "fifo/l/lvtest").c_str(), 0644);
     std::filesystem::create_directories(temp / "empty");
     const std::string t = temp / "t", home = temp / "home", hex = temp / "hex", d2 = temp / "d2",
-                      broken = temp / "broken", folder = temp / "folder", empty = temp / "empty",
-                      fifo = temp / "fifo";
+                      broken = temp / "broken", folder = temp / "folder", empty = temp / "empty", fifo = temp / "fifo";
     const std::string none = temp / "none", none_then_d2 = none + "::" + d2, folder_then_d2 = folder + ":" + d2;
     struct Case {
         const char* name;
