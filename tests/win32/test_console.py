@@ -155,17 +155,21 @@ class Screen:
 class KeptConsole(unittest.TestCase):
     """A program in a console of its own, kept by `console_driver keep`."""
 
-    def keep(self, program, rows=25, cols=80, cwd=None, keeper=None):
-        """`keeper`, a copy of the driver under another name, is attached to
-        instead of the program: for a program that may end before the attach."""
-        self.terminal = Terminal([WINE, keeper or DRIVER, "keep", program], rows=rows, cols=cols, env=ENV, cwd=cwd)
+    def keep(self, program, rows=25, cols=80, cwd=None):
+        # The console is attached to through the keeper, by a name of its own:
+        # the program may end before the attach (a failed start), and an
+        # earlier program of the same name may still be going away.
+        folder = tempfile.mkdtemp(prefix="lumvex_keeper_", dir=os.environ.get("TMPDIR"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        keeper = shutil.copy(DRIVER, os.path.join(folder, "keeper_%s.exe" % os.path.basename(folder)[-8:]))
+        self.terminal = Terminal([WINE, keeper, "keep", program], rows=rows, cols=cols, env=ENV, cwd=cwd)
         self.addCleanup(self.terminal.close)
         # Read from what was written, not the screen: the program's first frame
         # may already cover the keeper's line when the test looks.
         self.terminal.wait_for(lambda t: re.search(rb"kept input=\S+ cursor=\S+ at=[0-9,]+\r", t.output), timeout=30)
         kept = re.search(rb"kept (input=\S+ cursor=\S+ at=[0-9,]+)\r", self.terminal.output).group(1).decode().split()
         self.kept = dict(field.split("=") for field in kept)
-        self.console = Console(os.path.basename(keeper or program))
+        self.console = Console(os.path.basename(keeper))
         self.addCleanup(self.console.close)
         return self.console
 
@@ -389,8 +393,7 @@ class DialogInAConsole(KeptConsole):
         alone, game = os.path.join(self.dir, "bin"), os.path.join(self.dir, "game")
         os.mkdir(alone)
         os.mkdir(game)
-        # It ends at once: the console is read through the keeper's.
-        self.keep(shutil.copy(LUMVEX, alone), cwd=game, keeper=shutil.copy(DRIVER, os.path.join(self.dir, "keeper.exe")))
+        self.keep(shutil.copy(LUMVEX, alone), cwd=game)  # it ends at once
         self.terminal.wait_for("exited 1", timeout=20)
         # The console wraps long lines at its width: compare with the blanks run together.
         said = " ".join("".join(self.console.read().row_text(row) for row in range(1, 26)).split())
@@ -399,6 +402,31 @@ class DialogInAConsole(KeptConsole):
                       "LUMVEX_REGEDIT can name another HALFLIFE.REG in %s: File not found (the registry editor "
                       "could not be started)" % (windows(alone), windows(alone), windows(game)), said)
         self.ended(1)
+
+    def test_go_without_the_editor_names_it_and_where_it_was_looked_for(self):
+        alone = os.path.join(self.dir, "bin")
+        os.makedirs(os.path.join(alone, "lumvex"))
+        lumvex = shutil.copy(LUMVEX, alone)
+        editor = shutil.copy(os.path.join(os.path.dirname(LUMVEX), "regedit.exe"), os.path.join(alone, "lumvex"))
+        console = self.keep(lumvex, cwd=self.dir)
+        console.wait_for(lambda s: TITLE in s.row_text(1) and s.cursor == (BUTTON_ROW, 4) and s.visible)
+        os.remove(editor)
+        console.key("Enter")  # Go
+        screen = console.wait_for(lambda s: "< OK >" in s.text() and "not saved" in s.text())
+        # The box's rows between its frame in columns 3 and 77, as wrapped.
+        rows = [screen.row_text(row)[3:76].strip() for row in range(1, 26)
+                if screen.row_text(row)[2] == "│" and screen.row_text(row)[76] == "│"]
+        windows = "Z:" + alone.replace("/", "\\")  # Wine's drive for /
+        said = ("The registry editor could not be started: Bad command or file name: regedit was looked for "
+                "in %s\\lumvex and in %s (beside lumvex); LUMVEX_REGEDIT can name another" % (windows, windows))
+        # A path longer than a row is cut where the row ends: compared without blanks.
+        self.assertIn("".join(said.split()), "".join("".join(rows).split()), rows)
+        console.key("Enter")  # OK
+        console.wait_for(lambda s: "not saved" not in s.text())
+        console.key("Esc")
+        console.wait_for(lambda s: "Quit Lumvex?" in s.text())
+        console.key("Enter")
+        self.ended(0)
 
     def test_exit_and_esc_yes_give_the_console_back(self):
         ends = [("a click on Exit", lambda c: self.click(c, BUTTON_ROW, BUTTONS["Exit"] + 3)),
