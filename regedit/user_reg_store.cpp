@@ -273,8 +273,7 @@ bool pick_sections(RegularFile& file, const KeyPath& path, std::string& picked, 
     return true;
 }
 
-bool load_key(const std::string& registry, const KeyPath& path, TreeKey& tree, bool& found,
-              std::string& error) {
+bool load_key(const std::string& registry, const KeyPath& path, TreeKey& tree, bool& found, std::string& error) {
     bool missing = false;
     found = false;
     RegularFile file;
@@ -357,8 +356,6 @@ bool HiveStore::apply(const std::vector<ImportOp>& ops, std::string& error) {
     return false;
 }
 
-bool HiveStore::is_registry_file(const std::string& file) const {
-    return same_file(file, place_.path);
-}
+bool HiveStore::is_registry_file(const std::string& file) const { return same_file(file, place_.path); }
 
 }  // namespace regedit
