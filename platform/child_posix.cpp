@@ -186,8 +186,7 @@ void HostChild::end_tree() {
     }
     kill(-group, SIGKILL);
     int status;
-    while (waitpid(group, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(group, &status, 0) < 0 && errno == EINTR) {}
 }
 
 const char* dos_signal_name(int signal_number) { return sigabbrev_np(signal_number); }

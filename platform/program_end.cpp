@@ -31,8 +31,7 @@ void platform_end(const ProgramEnd& end) {
         host_write_error(text.append(shown_text(end.message)) + '\n');
         std::exit(1);
     }
-    case ProgramEnd::INTERRUPTED:
-        host_exit_at_once(128 + end.code);
+    case ProgramEnd::INTERRUPTED: host_exit_at_once(128 + end.code);
     }
     std::abort();
 }

@@ -25,9 +25,12 @@ struct SameWord {
 // The causes lumvex names with DOS's words, said with the same ones instead
 // of the system's (long, and in the system's language).
 constexpr SameWord SAME_WORDS[] = {
-    {ERROR_FILE_NOT_FOUND, "File not found"},      {ERROR_PATH_NOT_FOUND, "Path not found"},
-    {ERROR_ACCESS_DENIED, PERMISSION_DENIED_TEXT}, {ERROR_WRITE_PROTECT, PERMISSION_DENIED_TEXT},
-    {ERROR_DISK_FULL, DISK_FULL_TEXT},             {ERROR_HANDLE_DISK_FULL, DISK_FULL_TEXT},
+    {ERROR_FILE_NOT_FOUND, "File not found"},
+    {ERROR_PATH_NOT_FOUND, "Path not found"},
+    {ERROR_ACCESS_DENIED, PERMISSION_DENIED_TEXT},
+    {ERROR_WRITE_PROTECT, PERMISSION_DENIED_TEXT},
+    {ERROR_DISK_FULL, DISK_FULL_TEXT},
+    {ERROR_HANDLE_DISK_FULL, DISK_FULL_TEXT},
 };
 
 }  // namespace

@@ -50,8 +50,7 @@ TEST(CodePage437, TypedCharactersMapBackOnlyToPrintableCells) {
         EXPECT_EQ(cp437_from_typed(cp437_glyph(static_cast<uint8_t>(c))), c) << "cell " << c;
     }
     for (int control = 1; control < 32; ++control)
-        EXPECT_EQ(cp437_from_typed(cp437_glyph(static_cast<uint8_t>(control))), -1)
-            << "cell " << control;
+        EXPECT_EQ(cp437_from_typed(cp437_glyph(static_cast<uint8_t>(control))), -1) << "cell " << control;
     for (char32_t absent : {U'\t', U'\x7F', U'\u2302', U'\u20AC', U'\u00C0', U'\U0001F600'})
         EXPECT_EQ(cp437_from_typed(absent), -1) << static_cast<uint32_t>(absent);
 }

@@ -289,9 +289,11 @@ TEST_F(WineRegedit, StartedInTheGamesFolderTheGamesPrefixGetsTheValues) {
     write_file(game + "/HALFLIFE.REG", second);
     Outcome through_server = run_regedit({"HALFLIFE.REG"}, options);
     ASSERT_EQ(through_server.status, 0) << through_server.err;
-    EXPECT_EQ(run_wine(prefix_, {"wine", "reg", "query",
-                                 "HKCU\\Software\\Valve\\Half-Life\\Player Profiles\\Player\\CVAR",
-                                 "/v", "gamma"}, &out), 0);
+    EXPECT_EQ(run_wine(prefix_,
+                       {"wine", "reg", "query", "HKCU\\Software\\Valve\\Half-Life\\Player Profiles\\Player\\CVAR", "/v",
+                        "gamma"},
+                       &out),
+              0);
     EXPECT_NE(out.find("1.8"), std::string::npos) << out;
     EXPECT_EQ(read_file(other), fixture("wine-user-before.reg"));
 }

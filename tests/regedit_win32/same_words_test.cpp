@@ -15,7 +15,8 @@ namespace {
 TEST(SameWords, RegeditNamesAWin32ErrorAsLumvexDoes) {
     for (const DWORD code : {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT,
                              ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL})
-        EXPECT_EQ(regedit::win32_message(code), dos_error_message(dos_error_from_win32(code))) << "Win32 error " << code;
+        EXPECT_EQ(regedit::win32_message(code), dos_error_message(dos_error_from_win32(code)))
+            << "Win32 error " << code;
     EXPECT_EQ(regedit::win32_message(ERROR_INVALID_PARAMETER).empty(), false) << "any other: the system's text";
 }
 
