@@ -1,5 +1,6 @@
-// Registry files: parsing never crashes; a parsed file written out parses to
-// the same tree; and merging a fixed import into it gives the tree that
+// Registry files: parsing never crashes; a merge that goes ahead names a kept
+// fault exactly when the reader finds one; a parsed file written out parses
+// to the same tree; and merging a fixed import into it gives the tree that
 // applying the import to the parsed tree gives.
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TreeKey first;
     bool found = false;
     std::string error;
-    if (!tree_from_hive(text, {}, first, found, error)) return 0;
+    const bool readable = tree_from_hive(text, {}, first, found, error);
+    std::vector<ImportOp> ops;
+    if (!parse_import(IMPORT, ops, error)) std::abort();
+    const uint64_t now = hive_now();
+    HiveMerge merge;
+    // A merge that goes ahead keeps the faults of the sections it leaves
+    // alone, and names one exactly when the reader of the whole text finds one.
+    if (merge.prepare(text, ops, now, error) && merge.kept_faults().empty() != readable) {
+        std::fprintf(stderr, "the faults kept and the reader differ (the reader %s)\n",
+                     readable ? "reads it" : "does not");
+        std::abort();
+    }
+    if (!readable) return 0;
 
     std::string written;
     tree_to_hive(first, hive_now(), written);
@@ -46,10 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!trees_equal(first, second)) differ("write and read back differ", first, second);
 
-    std::vector<ImportOp> ops;
-    if (!parse_import(IMPORT, ops, error)) std::abort();
-    HiveMerge merge;
-    const uint64_t now = hive_now();
     if (!merge.prepare(text, ops, now, error)) return 0;
     std::string merged;
     merge.write([&](std::string_view piece) {
