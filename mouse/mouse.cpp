@@ -2,7 +2,6 @@
 // and poll on top of it.
 #include "mouse/mouse.h"
 
-#include <cmath>
 
 #include "platform/mouse_driver.h"
 #include "platform/program_state.h"
@@ -12,7 +11,7 @@ namespace {
 constexpr uint16_t INT33_OFFSET_WORD = 0x00CC;
 constexpr uint16_t INT33_SEGMENT_WORD = 0x00CE;
 constexpr uint8_t IRET = 0xCF;
-constexpr double PIXELS_PER_CELL = 8.0;
+constexpr int PIXELS_PER_CELL = 8;
 
 int16_t tested = 0;   // -1 once presence is decided
 int16_t present = 0;  // -1 when a driver answered the first call
@@ -28,9 +27,13 @@ bool vector_is_empty() {
     return (segment == 0 && offset == 0) || memory_byte(segment, offset) == IRET;
 }
 
-// Virtual pixels to a text row or column from 1, rounded half to even.
+// Virtual pixels to a text row or column from 1, rounded half to even
+// (pixels / 8 + 1, in whole numbers: the program needs no maths library).
 int16_t pixels_to_cell(int16_t pixels) {
-    return static_cast<int16_t>(std::nearbyint(pixels / PIXELS_PER_CELL + 1.0));
+    const int cell = (pixels >= 0 ? pixels : pixels - (PIXELS_PER_CELL - 1)) / PIXELS_PER_CELL + 1;
+    const int rest = pixels - (cell - 1) * PIXELS_PER_CELL;  // 0 to 7 eighths beyond it
+    const bool up = 2 * rest > PIXELS_PER_CELL || (2 * rest == PIXELS_PER_CELL && cell % 2 != 0);
+    return static_cast<int16_t>(up ? cell + 1 : cell);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "window/output.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "general/general.h"
@@ -83,9 +82,12 @@ void print_centred(WindowRecord& w, std::string_view text) {
     const int width = cols_of(w);
     const int n = static_cast<int>(std::min<size_t>(text.size(), 32767));
     if (n < width) {
-        // The screen column is rounded half to even as a whole.
-        const double column = (w.col1 - 1) + std::floor(width / 2.0 + 0.9) - n / 2.0;
-        const int relative = static_cast<int>(std::nearbyint(column)) - w.col1 + 1;
+        // The screen column (col1 - 1) + floor(width / 2 + 0.9) - n / 2, rounded
+        // half to even as a whole, in whole numbers: an odd n puts it half way
+        // between this column and the one before, and the even one is taken.
+        int column = (w.col1 - 1) + (width + 1) / 2 - n / 2;
+        if (n % 2 != 0 && column % 2 != 0) --column;
+        const int relative = column - w.col1 + 1;
         // A text one shorter than an even width would start on the left frame.
         window_write(w.cursor_row, std::max(relative, 1), text);
     } else {
