@@ -717,15 +717,24 @@ def print_startup(programs, results, runs):
                       leanest_name)
 
 
+# The start-up targets: the first frame clearly ahead of the fastest peer and
+# within a small multiple of the static floor.
+FASTEST_PEER_SHARE = 0.85
+FLOOR_MULTIPLE = 2.5
+
+
 def print_targets(name, mine_frame, mine_rss, fastest, fastest_name, floor, leanest, leanest_name):
     print()
     print("targets for %s:" % name)
     if fastest:
-        print("  first frame <= fastest peer (%s %.2f ms): %s" % (fastest_name, fastest[0] * 1000,
-              "met" if mine_frame[0] <= fastest[0] else "missed (%.2f ms)" % (mine_frame[0] * 1000)))
+        bound = FASTEST_PEER_SHARE * fastest[0]
+        print("  first frame <= %.2f x fastest peer (%s %.2f ms, so %.2f ms): %s"
+              % (FASTEST_PEER_SHARE, fastest_name, fastest[0] * 1000, bound * 1000,
+                 "met" if mine_frame[0] <= bound else "missed (%.2fx)" % (mine_frame[0] / fastest[0])))
     if floor:
-        print("  first frame <= 3 x floor (%.2f ms): %s" % (3 * floor[0] * 1000,
-              "met" if mine_frame[0] <= 3 * floor[0] else "missed (%.2fx)" % (mine_frame[0] / floor[0])))
+        bound = FLOOR_MULTIPLE * floor[0]
+        print("  first frame <= %g x floor (%.2f ms): %s" % (FLOOR_MULTIPLE, bound * 1000,
+              "met" if mine_frame[0] <= bound else "missed (%.2fx)" % (mine_frame[0] / floor[0])))
     if leanest:
         print("  peak RSS <= leanest peer (%s %g KiB): %s" % (leanest_name, leanest[0],
               "met" if mine_rss[0] <= leanest[0] else "missed (%g KiB)" % mine_rss[0]))
