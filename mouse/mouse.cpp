@@ -2,7 +2,6 @@
 // and poll on top of it.
 #include "mouse/mouse.h"
 
-
 #include "platform/mouse_driver.h"
 #include "platform/program_state.h"
 

@@ -296,7 +296,8 @@ bool ConsoleBackend::wait_input(int timeout_ms, std::vector<InputEvent>& out, co
 void platform_start_console(int argc, char** argv, const ProgramFacts& program, void (*beside)()) {
     platform_set_program(program);
     dos_set_arguments(argc, argv);
-    if (beside) beside();            // a child it starts is in the program's job: it ends with the program
+    // A child `beside` starts is in the program's job: it ends with the program.
+    if (beside) beside();
     platform_set_backend(&console);  // an end during start-up gives back what was changed
     console.start();
 }
