@@ -395,12 +395,14 @@ class DialogInAConsole(KeptConsole):
         os.mkdir(game)
         self.keep(shutil.copy(LUMVEX, alone), cwd=game)  # it ends at once
         self.terminal.wait_for("exited 1", timeout=20)
-        # The console wraps long lines at its width: compare with the blanks run together.
-        said = " ".join("".join(self.console.read().row_text(row) for row in range(1, 26)).split())
+        # The console wraps long lines at its width, wherever the folder's name puts the end of a
+        # row (a blank there may be lost): compare without blanks.
+        said = "".join("".join(self.console.read().row_text(row) for row in range(1, 26)).split())
         windows = lambda folder: "Z:" + folder.replace("/", "\\")  # noqa: E731  Wine's drive for /
-        self.assertIn("Bad command or file name: regedit was looked for in %s\\lumvex and in %s (beside lumvex); "
-                      "LUMVEX_REGEDIT can name another HALFLIFE.REG in %s: File not found (the registry editor "
-                      "could not be started)" % (windows(alone), windows(alone), windows(game)), said)
+        expected = ("Bad command or file name: regedit was looked for in %s\\lumvex and in %s (beside lumvex); "
+                    "LUMVEX_REGEDIT can name another HALFLIFE.REG in %s: File not found (the registry editor "
+                    "could not be started)" % (windows(alone), windows(alone), windows(game)))
+        self.assertIn("".join(expected.split()), said)
         self.ended(1)
 
     def test_go_without_the_editor_names_it_and_where_it_was_looked_for(self):
