@@ -18,7 +18,7 @@ enum class ProgramState {
     KEYBOARD,            // platform/keyboard.cpp: the shift flags
     MOUSE_DRIVER,        // platform/mouse_driver.cpp: pointer, buttons, show counter
     CHILD_OUTPUT,        // platform/child_command.cpp: children's output kept and shown
-    TERMINFO_VARIABLES,  // platform/terminfo_expand.cpp: %P's static variables (POSIX host)
+    TERMINFO_VARIABLES,  // platform/terminal/terminfo_expand.cpp: %P's static variables (POSIX host)
     MOUSE,               // mouse/mouse.cpp: the INT 33h registers and button word
     WINDOW_TABLES,       // window/tables.cpp: windows, buttons, edit fields, save areas
     EVENTS,              // events/event_loop.cpp: the event report and the primary click

@@ -23,6 +23,11 @@ GOOD = {
     "controls/internal/step.h": "",
     "app/app.cpp": '#include "controls/button.h"\n#include <vector>\n',
     "regedit/main.cpp": '#include "regedit/hive.h"\n#include "codepage/cp437.h"\n',
+    "platform/posix/host_posix.cpp": '#include "platform/terminal/terminal.h"\n#include "platform/video.h"\n',
+    "platform/terminal/terminal.h": "",
+    "platform/win32/host_win32.cpp": '#include "platform/win32/console/console.h"\n',
+    "platform/win32/console/console.h": '#include "platform/video.h"\n',
+    "tests/terminal/terminal_test.cpp": '#include "platform/terminal/terminal.h"\n',
     "tests/window/window_test.cpp": '#include "app/app.h"\n#include "window/window.h"\n',
 }
 
@@ -53,6 +58,7 @@ class FolderGraph(unittest.TestCase):
         status, graph, faults = self.run_on(GOOD)
         self.assertEqual((status, faults), (0, ""))
         self.assertIn("controls  -> window (1)", graph)
+        self.assertIn("platform/posix         -> platform (1), platform/terminal (1)", graph)
 
     def test_each_fault_fails_and_is_named(self):
         cases = [
@@ -68,6 +74,16 @@ class FolderGraph(unittest.TestCase):
              "codepage/ includes from platform/"),
             ("an internal header by its path", {"app/app.cpp": '#include "controls/internal/step.h"\n'},
              "app/app.cpp: includes controls/internal/step.h"),
+            ("a room reached from another folder", {"app/app.cpp": '#include "platform/terminal/terminal.h"\n'},
+             "app/app.cpp: includes platform/terminal/terminal.h: only platform/ reaches into its rooms"),
+            ("a room included by a file every host builds",
+             {"platform/video.cpp": '#include "platform/terminal/terminal.h"\n'},
+             "platform/video.cpp: includes platform/terminal/terminal.h: a file every host builds includes no room"),
+            ("one host's room including the other's",
+             {"platform/win32/host_win32.cpp": '#include "platform/terminal/terminal.h"\n'},
+             "a win32 room includes nothing of a posix one"),
+            ("a subfolder the check does not know", {"platform/sdl/sdl.cpp": '#include "platform/video.h"\n'},
+             "platform/sdl/ holds sources but is no room the folder check knows"),
         ]
         for name, change, fault in cases:
             with self.subTest(name):

@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/inner/spread.h"
-#include "platform/terminal_decoder.h"
+#include "platform/terminal/terminal_decoder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "bench/inner/spread.h"
 #include "platform/backend.h"
 #include "platform/scripted.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "console.h"
+#include "platform/win32/console/console.h"
 #include "host.h"
 #include "platform/program.h"
 

@@ -9,7 +9,7 @@
 #include "platform/mouse_driver.h"
 #include "platform/program_state.h"
 #ifndef _WIN32
-#include "platform/terminfo_db.h"
+#include "platform/terminal/terminfo_db.h"
 #endif
 #include "window/tables.h"
 #include "window/window.h"

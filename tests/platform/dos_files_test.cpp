@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "errno_posix.h"
+#include "platform/posix/errno_posix.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/scripted.h"

@@ -13,11 +13,11 @@
 #include <memory>
 #include <thread>
 
-#include "regedit/hive.h"
+#include "regedit/user_reg/hive.h"
 #include "regedit/import_file.h"
 #include "regedit/tree.h"
 #include "regedit/tree_testing.h"
-#include "regedit/user_reg_store.h"
+#include "regedit/user_reg/hive_store.h"
 #include "regedit_run.h"
 
 using namespace regedit_test;

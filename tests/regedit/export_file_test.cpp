@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "regedit/hive.h"
+#include "regedit/user_reg/hive.h"
 #include "regedit/import_file.h"
 #include "regedit/tree_testing.h"
 #include "regedit_run.h"

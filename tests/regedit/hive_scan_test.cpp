@@ -1,8 +1,8 @@
-#include "regedit/hive_scan.h"
+#include "regedit/user_reg/hive_scan.h"
 
 #include <gtest/gtest.h>
 
-#include "regedit/hive.h"
+#include "regedit/user_reg/hive.h"
 #include "regedit/tree.h"
 #include "regedit/tree_testing.h"
 #include "regedit_run.h"

@@ -1,4 +1,4 @@
-#include "regedit/hive.h"
+#include "regedit/user_reg/hive.h"
 
 #include <gtest/gtest.h>
 

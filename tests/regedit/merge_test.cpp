@@ -1,10 +1,10 @@
-#include "regedit/merge.h"
+#include "regedit/user_reg/merge.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "regedit/hive.h"
+#include "regedit/user_reg/hive.h"
 #include "regedit/import_file.h"
 #include "regedit/tree.h"
 #include "regedit/tree_testing.h"

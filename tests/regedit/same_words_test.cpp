@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "errno_posix.h"
+#include "platform/posix/errno_posix.h"
 #include "platform/dos.h"
-#include "regedit/posix_files.h"
+#include "regedit/posix/posix_files.h"
 
 namespace {
 

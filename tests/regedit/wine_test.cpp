@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "describe.h"
-#include "regedit/hive.h"
+#include "regedit/user_reg/hive.h"
 #include "regedit/import_file.h"
 #include "regedit/tree.h"
 #include "regedit/tree_testing.h"
-#include "regedit/wine_server.h"
+#include "regedit/wine/wine_server.h"
 #include "regedit_run.h"
 
 using namespace regedit;

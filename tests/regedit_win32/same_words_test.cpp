@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos.h"
-#include "regedit/win32_text.h"
+#include "regedit/win32/win32_text.h"
 #include "win32_error.h"
 
 // Last: it defines REG_SZ and the other type numbers as macros.

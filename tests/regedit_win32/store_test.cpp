@@ -1,6 +1,6 @@
 // The Win32 registry store against the registry of the test run's Wine
 // prefix: each test works below a key of its own, removed before and after.
-#include "regedit/win32_registry_store.h"
+#include "regedit/win32/win32_registry_store.h"
 
 #include <gtest/gtest.h>
 

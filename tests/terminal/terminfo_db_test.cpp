@@ -1,7 +1,7 @@
 // Our terminfo reader and parameter expansion, checked against ncurses' own
 // (libtinfo, which only this test links) on every compiled entry of this
 // machine, plus hand-made folders and damaged files.
-#include "platform/terminfo_db.h"
+#include "platform/terminal/terminfo_db.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_terminfo.h"
+#include "platform/terminal/terminal_terminfo.h"
 #include "tests/platform/temp_folder.h"
 
 // Last: <term.h> makes a macro of every capability's long name.

@@ -1,4 +1,4 @@
-#include "platform/terminal_writer.h"
+#include "platform/terminal/terminal_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_terminfo.h"
+#include "platform/terminal/terminal_terminfo.h"
 #include "tests/platform/temp_folder.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "console_cells.h"
-#include "console_input.h"
+#include "platform/win32/console/console_cells.h"
+#include "platform/win32/console/console_input.h"
 #include "platform/keyboard.h"
 
 namespace {
