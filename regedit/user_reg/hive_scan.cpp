@@ -51,6 +51,9 @@ std::u16string joined(const KeyPath& path) {
 SectionPicker::SectionPicker(const KeyPath& under) : name_(joined(under)) {}
 
 void SectionPicker::feed(std::string_view lines) {
+    // A read that ended in the middle of the first line gives no whole line
+    // yet; the first line is taken from the part that holds it.
+    if (lines.empty()) return;
     size_t pos = 0;
     if (first_) {
         first_ = false;

@@ -196,6 +196,8 @@ TEST(RegeditCommand, ExportRefusals) {
     const std::pair<std::string, std::string> unparsable[] = {
         {"WINE REGISTRY Version 2\n\n[A] 1\nbroken\n", " cannot be parsed: line 4"},
         {"", " cannot be parsed: line 1: empty file"},
+        // A file of NULs, as a crash can leave it: no line ends at all.
+        {std::string(1000, '\0'), " cannot be parsed: line 1: not a Wine registry file"},
     };
     for (const auto& [text, message] : unparsable) {
         scratch.put("user.reg", text);
