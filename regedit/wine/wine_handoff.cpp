@@ -106,17 +106,27 @@ public:
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
                               "/lumvex-regedit-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+        if (mkdtemp(pattern.data()) != nullptr && lstat(pattern.c_str(), &made_) == 0) path_ = pattern;
     }
     ~TempFolder() {
         if (path_.empty()) return;
-        if (DIR* dir = opendir(path_.c_str())) {
+        // Once handed on, the name may have been moved and given to a link
+        // to another folder: only the folder made here is emptied.
+        int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat now {};
+        if (fd >= 0 && (fstat(fd, &now) != 0 || now.st_dev != made_.st_dev || now.st_ino != made_.st_ino)) {
+            close(fd);
+            fd = -1;
+        }
+        if (DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr) {
             while (const dirent* entry = readdir(dir)) {
                 if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
                     unlinkat(dirfd(dir), entry->d_name, 0);
                 }
             }
             closedir(dir);
+        } else if (fd >= 0) {
+            close(fd);
         }
         rmdir(path_.c_str());
     }
@@ -151,6 +161,7 @@ public:
 
 private:
     std::string path_;
+    struct stat made_ {};
     bool handed_ = false;
 };
 

@@ -1209,6 +1209,28 @@ TEST(RegeditCommand, RootRunsWineAsThePrefixOwner) {
     EXPECT_TRUE(std::filesystem::is_empty(scene.scratch / "tmp"));
 }
 
+// The temporary folder root hands to the prefix's owner is that user's to
+// change: one they swap for a link to another folder gets root to empty
+// nothing but the folder it made.
+TEST(RegeditCommand, RootEmptiesOnlyTheTemporaryFolderItMade) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
+    const uid_t nobody = nobody_user();
+    HandOffScene scene;
+    chown(scene.prefix.c_str(), nobody, nobody);
+    // Root's TMPDIR is open to all, as /tmp is.
+    chmod((scene.scratch / "tmp").c_str(), 01777);
+    std::filesystem::create_directories(scene.scratch / "victim");
+    std::string victim = scene.scratch.put("victim/keep", "root's");
+    std::string wine = scene.scratch.put("bin/wine", "#!/bin/sh\nhere=$(pwd)\nmv \"$here\" \"$here.moved\" && ln -s " +
+                                                         scene.scratch / "victim" + " \"$here\"\n");
+    chmod(wine.c_str(), 0755);
+    std::string bin = scene.scratch / "server-bin";
+    std::filesystem::create_directories(bin);
+    std::unique_ptr<Process> server = server_process(nobody, bin, scene.prefix);
+    run_regedit({"HALFLIFE.REG"}, scene.options);
+    EXPECT_EQ(read_file(victim), "root's");
+}
+
 // The prefix's wineserver file is read only as a small regular file: a FIFO
 // there holds no run, a link to a device fills no memory.
 TEST(RegeditCommand, AWineserverFileIsReadOnlyAsASmallFile) {
