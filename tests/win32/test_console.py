@@ -180,7 +180,13 @@ class KeptConsole(unittest.TestCase):
         self.assertIn("kept input=", screen.text())  # the user's buffer, not the program's
         self.assertEqual("%x" % screen.input_mode, self.kept["input"])
         self.assertEqual("%d,%d" % (screen.cursor_size, screen.visible), self.kept["cursor"])
-        self.console.key("a")  # lets the keeper go
+        # The driver leaves the console before the keeper ends it, so that the
+        # console goes away with no other process on it: Wine ends those that
+        # are, the driver at times before it has answered the key that let the
+        # keeper go, and a keeper started just then could end with them.
+        self.console.close()
+        self.assertEqual(self.console.process.returncode, 0, "the driver's end")
+        self.terminal.send("a")  # lets the keeper go, typed as a user would
         self.assertEqual(self.terminal.wait_exit(timeout=10), 0, "the keeper's end")
 
 
