@@ -73,6 +73,14 @@ void guard_copy(const std::string& temp) {
 
 bool permission_refused(int error_number) { return error_number == EACCES || error_number == EPERM; }
 
+// Whether the name `path` still reaches the file open as `fd`.
+bool names_file(const std::string& path, int fd) {
+    struct stat named {};
+    struct stat opened {};
+    return lstat(path.c_str(), &named) == 0 && fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev &&
+           named.st_ino == opened.st_ino;
+}
+
 }  // namespace
 
 Fd::~Fd() { close(); }
@@ -132,13 +140,21 @@ std::string temp_start(const std::string& path) {
 
 bool replace_file(const std::string& path, const std::string& what, const struct stat& like, bool durable,
                   const FileFill& fill, std::string& error, bool* refused) {
-    std::string temp = folder_of(path) + "/" + temp_start(path) + "XXXXXX";
+    std::string temp;
     install_copy_guard();
     Fd copy(-1);
-    {
-        EndingSignalsHeld held;
-        copy.fd = mkstemp(temp.data());
-        if (copy.fd >= 0) guard_copy(temp);
+    // Another run's clearing of stale copies (remove_stale_copies) may take
+    // a copy between its making and its lock: one whose name no longer
+    // reaches it once it is locked is made again.
+    for (int tries = 0;; ++tries) {
+        temp = folder_of(path) + "/" + temp_start(path) + "XXXXXX";
+        {
+            EndingSignalsHeld held;
+            copy.fd = mkstemp(temp.data());
+            if (copy.fd >= 0) guard_copy(temp);
+        }
+        if (copy.fd < 0 || flock(copy.fd, LOCK_EX) != 0 || names_file(temp, copy.fd) || tries == 16) break;
+        copy.close();
     }
     const int fd = copy.fd;
     if (fd < 0) {
@@ -147,7 +163,6 @@ bool replace_file(const std::string& path, const std::string& what, const struct
         error = "cannot create a new copy of " + what + " in " + named_folder_of(path) + ": " + cause(failure);
         return false;
     }
-    flock(fd, LOCK_EX);
     Failure failure = fill(fd);
     const char* step = "write";
     if (failure) {
@@ -161,6 +176,8 @@ bool replace_file(const std::string& path, const std::string& what, const struct
             // Not allowed to give it away: it stays ours, with the mode asked for.
         }
     }
+    // The lock stays on until the copy is renamed or removed.
+    Fd locked(dup(fd));
     if (copy.close() != 0 && !failure) failure = Failure::of(errno), step = "close";
     if (!failure && rename(temp.c_str(), path.c_str()) != 0) {
         if (refused != nullptr) *refused = permission_refused(errno);
@@ -379,8 +396,11 @@ void remove_stale_copies(const std::string& path, bool under_lock) {
     const std::string mark = temp_start(path);
     while (const dirent* entry = readdir(dir)) {
         if (std::strncmp(entry->d_name, mark.c_str(), mark.size()) != 0) continue;
+        // Locked until its name is gone, so that a writer who made it just now
+        // finds, once it holds the lock, that the name no longer reaches it.
+        Fd copy(-1);
         if (!under_lock) {
-            Fd copy(openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            copy.fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             struct stat st {};
             if (copy.fd < 0 || fstat(copy.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
                 flock(copy.fd, LOCK_EX | LOCK_NB) != 0)

@@ -1450,6 +1450,28 @@ TEST(RegeditCommand, SixteenConcurrentImportsAllLand) {
     }
 }
 
+// Exports of one file at once, as lumvex started twice in a game's folder
+// makes them: each clears the copies killed runs left, and never takes the
+// one another export is writing.
+TEST(RegeditCommand, ConcurrentExportsOfOneFileAllSucceed) {
+    Scratch scratch;
+    std::string registry = scratch.put("user.reg", fixture("wine-user-before.reg"));
+    RunOptions options = with_registry(registry, scratch.path());
+    for (int round = 0; round < 40; ++round) {
+        std::vector<pid_t> pids;
+        for (int i = 0; i < 16; ++i) {
+            pids.push_back(
+                start_regedit({"/e", "out.reg", PROFILE_KEY}, options, scratch / ("err" + std::to_string(i))));
+        }
+        for (size_t i = 0; i < pids.size(); ++i) {
+            EXPECT_EQ(wait_status(pids[i]), 0) << round << ": " << scratch.get("err" + std::to_string(i));
+        }
+        std::filesystem::remove(scratch / "out.reg");
+        if (testing::Test::HasFailure()) break;
+    }
+    for (const std::string& name : scratch.names()) EXPECT_EQ(name.find(".out.reg.lumvex-new-"), std::string::npos);
+}
+
 // An export leaves no new copy beside its file: not when a file-size limit
 // that would end the run makes it fail, nor when SIGTERM ends it; copies
 // that killed runs left are cleared by the next export, a live writer's
