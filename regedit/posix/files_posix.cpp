@@ -222,7 +222,8 @@ bool read_whole_file(const std::string& path, std::string& text, bool& missing,
                      std::string& error) {
     text.clear();
     missing = false;
-    Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without blocking: a FIFO of that name would wait for a writer.
+    Fd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.fd < 0) {
         missing = errno == ENOENT;
         error = "cannot open " + path + ": " + cause(errno);
@@ -231,6 +232,11 @@ bool read_whole_file(const std::string& path, std::string& text, bool& missing,
     struct stat st{};
     if (fstat(fd.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         error = "cannot read " + path + ": " + (S_ISDIR(st.st_mode) ? "it is a folder" : cause(errno));
+        return false;
+    }
+    // A device would never end.
+    if (!S_ISREG(st.st_mode)) {
+        error = not_regular_file(path, st.st_mode);
         return false;
     }
     // One byte more than the file holds, so the read that finds its end needs no growth.

@@ -1369,6 +1369,30 @@ TEST(RegeditCommand, RegistryThatIsNoRegularFileIsRefused) {
     }
 }
 
+// So is a file to import that reaches a FIFO or a device, before the
+// registry is touched.
+TEST(RegeditCommand, AnImportFileThatIsNoRegularFileIsRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"fifo", "a FIFO"}, {"/dev/zero", "a character device"}, {"/dev/urandom", "a character device"}};
+    for (const auto& [what, kind] : cases) {
+        Scratch scratch;
+        const std::string registry = scratch.put("user.reg", fixture("wine-user-before.reg"));
+        const std::string file = scratch / "HALFLIFE.REG";
+        if (std::string(what) == "fifo") {
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        } else {
+            std::filesystem::create_symlink(what, file);
+        }
+        const Outcome outcome = run_regedit_bounded({"HALFLIFE.REG"}, with_registry(registry, scratch.path()), scratch);
+        EXPECT_EQ(outcome.status, 1) << what << ": " << outcome.err;
+        EXPECT_NE(
+            outcome.err.find(std::string("HALFLIFE.REG: it is ") + kind + ", not a regular file; nothing was imported"),
+            std::string::npos)
+            << what << ": " << outcome.err;
+        EXPECT_EQ(read_file(registry), fixture("wine-user-before.reg")) << what;
+    }
+}
+
 // Another program rewrites user.reg in place, without the lock, over and
 // over while imports run: in place at the same size (a torn read would mix
 // the two versions), and cut to nothing and written again. Every import either
