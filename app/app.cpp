@@ -7,6 +7,7 @@
 #include "app/main_dialog.h"
 #include "app/profile.h"
 #include "app/program.h"
+#include "codepage/shown_text.h"
 #include "mouse/mouse.h"
 #include "platform/dos.h"
 #include "platform/program_state.h"
@@ -87,7 +88,8 @@ int app_answer_first_command(int argc, char** argv) {
         std::fputs("lumvex " LUMVEX_VERSION "\n", stdout);
     } else if (argument == "--help") {
         std::fputs(USAGE, stdout);
-        std::fputs(registry_in_use().c_str(), stdout);
+        // Our regedit's answer names folders, whose names may hold anything.
+        std::fputs(shown_text(registry_in_use()).c_str(), stdout);
     } else {
         return -1;
     }

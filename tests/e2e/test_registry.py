@@ -93,6 +93,18 @@ class Help(unittest.TestCase):
                 self.assertTrue(text.endswith(end), text)
                 self.assertFalse(os.path.exists(log), "another editor is never run for --help")
 
+    def test_a_folder_name_with_control_characters_is_shown_not_sent(self):
+        # A folder above the game's named by someone else: its name reaches
+        # the terminal only as text, never as a title, a cleared screen or
+        # the alternate screen.
+        layout = Layout(self)
+        hostile = os.path.join(layout.root, "x\x1b]0;owned\x07\x1b[2J\x1b[?1049hy")
+        os.mkdir(hostile)
+        text = self.help_text(layout, {"LUMVEX_REGEDIT": None, "LUMVEX_REGISTRY": os.path.join(hostile, "user.reg")})
+        self.assertNotIn("\x1b", text)
+        self.assertNotIn("\x07", text)
+        self.assertIn("  registry: %s/x^[]0;owned^G^[[2J^[[?1049hy/user.reg\n" % layout.root, text)
+
 
 @unittest.skipUnless(os.path.isfile(REGEDIT_BIN) and os.access(REGEDIT_BIN, os.X_OK), "our regedit is not built")
 class FirstStart(unittest.TestCase):
