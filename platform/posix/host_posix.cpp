@@ -1,6 +1,7 @@
 // The POSIX host: its back end, its standard error and its immediate end.
 #include "host.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,9 @@
 // The host chooses its back end: on a POSIX host the terminal. Another back
 // end for this host is chosen here, and the terminal's own files stay as they are.
 void platform_start(int argc, char** argv, const ProgramFacts& program, void (*beside)()) {
+    // Past a file-size limit a write fails (Disk full) instead of ending the
+    // program with the terminal left raw; a child starts with the default.
+    signal(SIGXFSZ, SIG_IGN);
     platform_start_terminal(argc, argv, program, beside);
 }
 

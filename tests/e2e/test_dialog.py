@@ -686,6 +686,8 @@ class Dialog(unittest.TestCase):
              " (the registry editor ended with status 0 and left none)", None),
             ("a read-only folder", None, "read-only", unwritable % "Permission denied", None),
             ("a full disk", None, "full", unwritable % "Disk full", None),
+            # Past the limit a write fails: the program is not ended by SIGXFSZ with the terminal raw.
+            ("a file-size limit", None, "size limit", unwritable % "Disk full", None),
             ("a missing editor named by the setting", {"LUMVEX_REGEDIT": "/nonexistent/regedit"}, None,
              " (the registry editor could not be started)", NO_SUCH_EDITOR % "/nonexistent/regedit"),
             ("lumvex alone in a folder", {"LUMVEX_REGEDIT": None}, "alone",
@@ -708,6 +710,9 @@ class Dialog(unittest.TestCase):
                     argv = small_disk(game, argv, full=True)
                     if argv is None:
                         self.skipTest("no mount namespace for a small tmpfs here")
+                elif folder == "size limit":
+                    # As a shell gives it: SIGXFSZ not ignored (Python ignores it, and its children inherit that).
+                    argv = ["env", "--default-signal=XFSZ", "sh", "-c", 'ulimit -f 0 && exec "$@"', "sh"] + argv
                 elif folder == "alone":
                     bin_folder = os.path.join(self.dir, "bin")
                     os.mkdir(bin_folder)
