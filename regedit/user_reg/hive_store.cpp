@@ -247,8 +247,6 @@ bool wine_takes_over(const std::string& path, const std::string& target, WineRun
     return found.server.running && found.user_reg && wine_run_for(found.server, found.prefix, wine);
 }
 
-// Reads the registry's keys at or below `path` from the file (none when
-// there is no registry file yet).
 // The first line of the registry file and its sections that may belong to
 // `path` (hive_sections_under), read in parts so that a large file is never
 // held whole. False, with `error`, when the file cannot be read.
@@ -273,6 +271,8 @@ bool pick_sections(RegularFile& file, const KeyPath& path, std::string& picked, 
     return true;
 }
 
+// Reads the registry's keys at or below `path` from the file (none when
+// there is no registry file yet).
 bool load_key(const std::string& registry, const KeyPath& path, TreeKey& tree, bool& found, std::string& error) {
     bool missing = false;
     found = false;

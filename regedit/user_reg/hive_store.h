@@ -25,9 +25,9 @@ public:
 
     // Through the running Wine server when there is one that a wine program
     // reaches; else from the file, with a warning when a server runs for its
-    // folder all the same (its values may be newer). The file is read whole
-    // and the key's sections picked out of it; where that does not settle
-    // it, the whole text is parsed.
+    // folder all the same (its values may be newer). The file is read in
+    // parts and the key's sections picked out as they pass; where that does
+    // not settle it, the whole text is parsed.
     bool read_key(const KeyPath& path, TreeKey& key, bool& found, std::string& error) override;
     std::string source() const override { return source_; }
     // Through the running Wine server, checked by reading the keys back;

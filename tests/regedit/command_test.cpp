@@ -1335,7 +1335,7 @@ Outcome run_regedit_bounded(const std::vector<std::string>& args, const RunOptio
 
 // A registry name that reaches a FIFO or a device is refused at once by
 // import and export alike, naming what it is: never read until a writer
-// comes, or for ever, and no lock file beside the device.
+// comes, or for ever, and before any lock file is made beside it.
 TEST(RegeditCommand, RegistryThatIsNoRegularFileIsRefused) {
     struct Case {
         const char* what;
@@ -1347,6 +1347,9 @@ TEST(RegeditCommand, RegistryThatIsNoRegularFileIsRefused) {
         const std::string registry = scratch / "user.reg";
         if (std::string(c.what) == "fifo") {
             ASSERT_EQ(mkfifo(registry.c_str(), 0600), 0);
+            // A link where the lock file would go: an import that took the
+            // lock before it looked at the file would fail on it instead.
+            std::filesystem::create_symlink("nowhere", registry + ".lock");
         } else {
             std::filesystem::create_symlink(c.what, registry);
         }
@@ -1364,7 +1367,7 @@ TEST(RegeditCommand, RegistryThatIsNoRegularFileIsRefused) {
             EXPECT_NE(outcome.err.find(said), std::string::npos) << outcome.err;
         }
         EXPECT_FALSE(std::filesystem::exists(scratch / "out.reg")) << c.what;
-        EXPECT_FALSE(std::filesystem::exists(std::string(c.what) + ".lock")) << c.what;
+        std::filesystem::remove(registry + ".lock");
         std::filesystem::remove(registry);
     }
 }
