@@ -103,7 +103,8 @@ void profile_read() {
     if (child_succeeded(end)) return;
     const bool empty = slot_empty(brightness_slot) && slot_empty(gamma_slot);
     // A first start: the game never saved its settings, so the fields stay empty.
-    if (empty && end.how == ChildEnd::EXITED && end.code == EXPORT_KEY_MISSING) return;
+    // The status is our own editor's word for it; from another editor it is a failure.
+    if (empty && end.how == ChildEnd::EXITED && end.code == EXPORT_KEY_MISSING && dos_editor_is_own()) return;
     const bool older = before.exists && before == dos_file_stamp(PROFILE_FILE);
     const char* fields = empty ? "The fields are empty."
                          : older ? "The fields come from an older HALFLIFE.REG."

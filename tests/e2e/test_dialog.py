@@ -492,6 +492,10 @@ class Dialog(unittest.TestCase):
                                                     "FAKE_REGEDIT_EXPORT_STATUS": "3"},
              ["The fields come from the HALFLIFE.REG the editor left.", "The registry editor ended with status 3."],
              (" 1        ", " .8       ")),
+            # Status 3 is our regedit's word for a key not there yet; from another editor it is a failure.
+            ("status 3 from another editor, no values", None, {"FAKE_REGEDIT_EXPORT": "a header alone",
+                                                               "FAKE_REGEDIT_EXPORT_STATUS": "3"},
+             ["The fields are empty.", "The registry editor ended with status 3."], (" " * 10,) * 2),
             ("signal", old, {"FAKE_REGEDIT_EXPORT_SIGNAL": "15"},
              ["The fields come from an older HALFLIFE.REG.",
               "The registry editor was ended by signal 15 (SIGTERM)."], old_fields),
@@ -508,7 +512,12 @@ class Dialog(unittest.TestCase):
                 if earlier is not None:
                     with open(os.path.join(self.dir, "HALFLIFE.REG"), "wb") as f:
                         f.write(earlier.encode())
-                if "FAKE_REGEDIT_EXPORT" in env:
+                if env.get("FAKE_REGEDIT_EXPORT") == "a header alone":
+                    header = os.path.join(self.dir, "header.reg")
+                    with open(header, "wb") as f:
+                        f.write(b"REGEDIT4\r\n\r\n")
+                    env = dict(env, FAKE_REGEDIT_EXPORT=header)
+                elif "FAKE_REGEDIT_EXPORT" in env:
                     env = dict(env, FAKE_REGEDIT_EXPORT=self.export)
                 t = self.start(export=False, **env)
                 t.wait_for(NOT_READ)
