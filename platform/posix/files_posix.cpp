@@ -198,6 +198,15 @@ FileDescriptor create_beside(const std::string& path, std::string& created) {
     return fd;
 }
 
+// Writes `bytes` into `fd`, flushes them to the disk when `flush`, and
+// closes it: the first error of the three, 0 when all went well.
+int write_and_close(FileDescriptor& fd, std::string_view bytes, bool flush) {
+    int error = write_all(fd.get(), bytes);
+    if (error == 0 && flush && fsync(fd.get()) != 0) error = errno;
+    const int close_error = fd.close();
+    return error != 0 ? error : close_error;
+}
+
 // A read-only file stays refused, as it was when the file was overwritten in place.
 bool read_only_file(const std::string& path) {
     struct stat info;
@@ -217,10 +226,8 @@ DosError write_in_place(const std::string& path, std::string_view bytes, bool& u
     struct stat info;
     usable = fd.valid() && fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
     if (!usable) return DosError::NONE;
-    int error = ftruncate(fd.get(), 0) != 0 ? errno : write_all(fd.get(), bytes);
-    if (error == 0 && fsync(fd.get()) != 0) error = errno;
-    const int close_error = fd.close();
-    if (error == 0) error = close_error;
+    if (ftruncate(fd.get(), 0) != 0) return dos_error_from_errno(errno);
+    const int error = write_and_close(fd, bytes, true);
     return error == 0 ? DosError::NONE : dos_error_from_errno(error);
 }
 
@@ -244,10 +251,7 @@ DosError host_replace_file(const std::string& path, std::string_view bytes) {
     std::string created;
     FileDescriptor fd = create_beside(path, created);
     if (!fd.valid()) return refused_copy(path, bytes, errno);
-    int error = write_all(fd.get(), bytes);
-    if (error == 0 && fsync(fd.get()) != 0) error = errno;
-    const int close_error = fd.close();
-    if (error == 0) error = close_error;
+    const int error = write_and_close(fd, bytes, true);
     if (error == 0 && rename(created.c_str(), path.c_str()) != 0) {
         const int cause = errno;
         unlink(created.c_str());
@@ -264,9 +268,7 @@ DosError host_check_new_file(const std::string& path) {
     if (!fd.valid()) return open_error(path, errno);
     // A block, as any file of some bytes takes one: a full disk refuses it here.
     const std::string block(4096, '\0');
-    int error = write_all(fd.get(), block);
-    const int close_error = fd.close();
-    if (error == 0) error = close_error;
+    const int error = write_and_close(fd, block, false);
     unlink(created.c_str());
     return error == 0 ? DosError::NONE : dos_error_from_errno(error);
 }
